@@ -1,0 +1,24 @@
+# What every target of the project is compiled with, and where its output goes.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Programs sit together, so that one PTX folder serves them all.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror)
+
+if(ZURAVER_SANITIZERS)
+    add_compile_options(-fsanitize=${ZURAVER_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${ZURAVER_SANITIZERS})
+endif()
+
+# The suffix of the source files that hold this system's calls: Files_Linux.cpp, Files_Windows.cpp.
+set(ZURAVER_OS ${CMAKE_SYSTEM_NAME})
