@@ -30,6 +30,8 @@ struct State
     std::vector<std::string> mViolations;
 };
 
+thread_local int internalCallDepth = 0;
+
 // Never destroyed: the threads of a driver may still call in while the process exits.
 std::pair<State&, std::unique_lock<std::mutex>> Lock()
 {
@@ -65,8 +67,21 @@ int64_t GetNumber(std::string_view name, int64_t fallback)
     return text.empty() ? fallback : std::strtoll(text.c_str(), nullptr, 0);
 }
 
+InternalCalls::InternalCalls()
+{
+    ++internalCallDepth;
+}
+
+InternalCalls::~InternalCalls()
+{
+    --internalCallDepth;
+}
+
 bool BeginCall(const char* entryPoint)
 {
+    if (internalCallDepth > 0)
+        return false;
+
     auto [state, lock] = Lock();
     ++state.mCalls[entryPoint];
     ++state.mTotalCalls;

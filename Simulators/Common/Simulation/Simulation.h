@@ -31,6 +31,17 @@ SIMULATION_API int64_t GetNumber(std::string_view name, int64_t fallback);
 /// `entryPoint` is a literal.
 [[nodiscard]] SIMULATION_API bool BeginCall(const char* entryPoint);
 
+/// While one is alive, the calls of its thread are neither counted nor failed. For a simulator that calls another
+/// driver on its own behalf.
+class SIMULATION_API InternalCalls
+{
+public:
+    InternalCalls();
+    ~InternalCalls();
+    InternalCalls(const InternalCalls&) = delete;
+    InternalCalls& operator=(const InternalCalls&) = delete;
+};
+
 /// The calls of one entry point since the last Reset, or of all when none is named.
 SIMULATION_API uint64_t CallCount(std::string_view entryPoint = {});
 
