@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <numeric>
+
+namespace moxmediatypes {
+
+/// A rate, given as the duration of one frame in ticks.
+using FrameRate = std::int64_t;
+
+/// Every usual rate, those of the form n * 1000 / 1001 included, lasts a whole number of these ticks.
+inline constexpr std::int64_t kTicksPerSecond = 705'600'000;
+inline constexpr FrameRate kFrameRate_Unknown = INT64_MAX;
+
+/// Frames per second.
+struct FrameRateRatio
+{
+    std::uint32_t mNumerator = 0;
+    std::uint32_t mDenominator = 0;
+
+    constexpr bool operator==(const FrameRateRatio&) const = default;
+};
+
+/// In lowest terms; 0/0 for kFrameRate_Unknown and any other duration that no such ratio expresses.
+constexpr FrameRateRatio FrameRateToRatio(FrameRate frameDuration)
+{
+    if (frameDuration <= 0) {
+        return {};
+    }
+    const std::int64_t divisor = std::gcd(kTicksPerSecond, frameDuration);
+    if (frameDuration / divisor > UINT32_MAX) {
+        return {};
+    }
+    return {static_cast<std::uint32_t>(kTicksPerSecond / divisor), static_cast<std::uint32_t>(frameDuration / divisor)};
+}
+
+} // namespace moxmediatypes
