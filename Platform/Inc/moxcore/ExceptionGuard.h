@@ -1,0 +1,25 @@
+#pragma once
+
+#include <moxcore/Export.h>
+
+#include <type_traits>
+
+namespace moxcore::utility::exceptions {
+
+/// For a catch block: reports the exception being handled, with its text, as an assertion at the given place.
+ZV_PLATFORM_API void ReportCurrentException(const char* file, int line, const char* function) noexcept;
+
+/// Returns what `work` returns. When it throws, reports that and returns a value-initialised result (null, 0, false).
+/// Only C++ exceptions are caught: after a hardware fault inside a driver nothing could be trusted to go on.
+template <typename Work>
+std::invoke_result_t<Work&> CallGuarded(Work&& work, const char* file, int line, const char* function)
+{
+    try {
+        return work();
+    } catch (...) {
+        ReportCurrentException(file, line, function);
+        return std::invoke_result_t<Work&>();
+    }
+}
+
+} // namespace moxcore::utility::exceptions
