@@ -40,6 +40,7 @@ public:
 
 private:
     std::fstream mStream;
+    Mode mMode = Mode::kRead;
 };
 
 /// Writes under a unique temporary name beside `path`, then renames: other threads and processes see the old content or

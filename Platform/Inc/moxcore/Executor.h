@@ -53,8 +53,9 @@ ZV_PLATFORM_API AsyncExecutorPtr CreateCPUBoundExecutor();
 ZV_PLATFORM_API AsyncExecutorPtr CreateIOBoundExecutor();
 
 /// Runs at most `concurrency` jobs at a time on the threads of `parent`, to which it holds a reference. Terminate and
-/// Flush concern its own jobs only. Releasing it waits for nothing, unless that releases the parent too.
-/// Empty when `parent` is empty or `concurrency` is below 1.
+/// Flush concern its own jobs only, though it also counts as terminated when the parent is. Flushing it from another
+/// job of the parent needs a parent with a thread to spare. Releasing it waits for nothing, unless that releases the
+/// parent too. Empty when `parent` is empty or `concurrency` is below 1.
 ZV_PLATFORM_API AsyncExecutorPtr CreateSubExecutor(AsyncExecutorPtr parent, int concurrency = 1);
 
 } // namespace moxcore::threads
