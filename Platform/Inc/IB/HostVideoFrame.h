@@ -17,7 +17,7 @@ struct HostFrameOptions
     /// For padded rows; 0 packs them tightly. Only the host's own formats of one plane can be padded.
     uint32_t mRowBytes = 0;
 
-    /// The bytes of raw or compressed data; 0 means the whole of mMemory, or without it the size of the picture.
+    /// The bytes of raw or compressed data; 0 means the size of the picture or, if it has none, the whole of mMemory.
     uint64_t mDataSize = 0;
 
     /// A block that already holds the data from its first byte on, to be kept alive and used in place.

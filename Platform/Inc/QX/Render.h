@@ -53,7 +53,7 @@ ZV_PLATFORM_API QX_Result QX_QuarterScalePlanar420_8u(const QX_Planes& source, c
 ///
 /// Depth, range, subsampling and the order of channels and rows may change, and an opaque alpha may be added. Changes
 /// of colour (the matrix, RGB to Y'CbCr, linear light, the meaning of alpha) are a device's work and unsupported here,
-/// as is resampling the chroma of interlaced 4:2:0 at its full height.
+/// as is anything but a copy for half floats, and for interlaced 4:2:0 that keeps its height.
 ///
 /// The filter is bilinear, widened when it reduces, and weights straight colour by its alpha; draft quality picks the
 /// nearest sample. An interlaced picture whose height changes is made from its first field and comes out progressive,

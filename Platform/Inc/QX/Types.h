@@ -3,7 +3,7 @@
 #include <cstdint>
 
 /// The values are stored in hosts' projects, and are those of the kernels' BlendMode.
-enum QX_BlendMode : std::int32_t
+enum QX_BlendMode : int32_t
 {
     QX_BlendMode_Color,
     QX_BlendMode_ColorBurn,
@@ -34,7 +34,7 @@ enum QX_BlendMode : std::int32_t
     QX_BlendMode_Divide
 };
 
-enum QX_BlurDirection : std::int32_t
+enum QX_BlurDirection : int32_t
 {
     QX_BlurDirection_Horizontal = 1,
     QX_BlurDirection_Vertical = 2,
@@ -42,7 +42,7 @@ enum QX_BlurDirection : std::int32_t
 };
 
 /// The field that a deinterlace keeps.
-enum QX_DeinterlaceField : std::int32_t
+enum QX_DeinterlaceField : int32_t
 {
     QX_DeinterlaceField_Upper, ///< Rows 0, 2, 4, ...
     QX_DeinterlaceField_Lower

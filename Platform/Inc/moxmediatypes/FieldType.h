@@ -4,7 +4,7 @@
 
 namespace moxmediatypes {
 
-enum FieldType : std::int32_t
+enum FieldType : int32_t
 {
     kFieldType_Unspecified = -1,
     kFieldType_Progressive,

@@ -6,17 +6,17 @@
 namespace moxmediatypes {
 
 /// A rate, given as the duration of one frame in ticks.
-using FrameRate = std::int64_t;
+using FrameRate = int64_t;
 
 /// Every usual rate, those of the form n * 1000 / 1001 included, lasts a whole number of these ticks.
-inline constexpr std::int64_t kTicksPerSecond = 705'600'000;
+inline constexpr int64_t kTicksPerSecond = 705'600'000;
 inline constexpr FrameRate kFrameRate_Unknown = INT64_MAX;
 
 /// Frames per second.
 struct FrameRateRatio
 {
-    std::uint32_t mNumerator = 0;
-    std::uint32_t mDenominator = 0;
+    uint32_t mNumerator = 0;
+    uint32_t mDenominator = 0;
 
     constexpr bool operator==(const FrameRateRatio&) const = default;
 };
@@ -27,11 +27,11 @@ constexpr FrameRateRatio FrameRateToRatio(FrameRate frameDuration)
     if (frameDuration <= 0) {
         return {};
     }
-    const std::int64_t divisor = std::gcd(kTicksPerSecond, frameDuration);
+    const int64_t divisor = std::gcd(kTicksPerSecond, frameDuration);
     if (frameDuration / divisor > UINT32_MAX) {
         return {};
     }
-    return {static_cast<std::uint32_t>(kTicksPerSecond / divisor), static_cast<std::uint32_t>(frameDuration / divisor)};
+    return {static_cast<uint32_t>(kTicksPerSecond / divisor), static_cast<uint32_t>(frameDuration / divisor)};
 }
 
 } // namespace moxmediatypes

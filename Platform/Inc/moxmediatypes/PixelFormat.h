@@ -6,7 +6,7 @@
 
 namespace moxmediatypes {
 
-enum ChannelBitDepth : std::uint32_t
+enum ChannelBitDepth : uint32_t
 {
     kChannelBitDepth_8,
     kChannelBitDepth_10,
@@ -16,7 +16,7 @@ enum ChannelBitDepth : std::uint32_t
     kChannelBitDepth_32
 };
 
-enum AlphaType : std::uint32_t
+enum AlphaType : uint32_t
 {
     kAlphaType_None, ///< There is no fourth channel.
     kAlphaType_Straight,
@@ -24,7 +24,7 @@ enum AlphaType : std::uint32_t
     kAlphaType_Ignored ///< There is a fourth channel, and it means nothing.
 };
 
-enum PixelLayout : std::uint32_t
+enum PixelLayout : uint32_t
 {
     kPixelLayout_444,
     kPixelLayout_422,
@@ -33,7 +33,7 @@ enum PixelLayout : std::uint32_t
 };
 
 /// How a picture that is not simply rows of pixels is stored.
-enum PixelPacking : std::uint32_t
+enum PixelPacking : uint32_t
 {
     kPixelPacking_None = 0,
     kPixelPacking_FirstDV = 1,
@@ -45,7 +45,7 @@ enum PixelPacking : std::uint32_t
     kPixelPacking_NV12 = 15
 };
 
-enum PixelFormatKind : std::uint32_t
+enum PixelFormatKind : uint32_t
 {
     kPixelFormatKind_Invalid,
     kPixelFormatKind_Concrete, ///< The properties describe the pixels.
@@ -53,18 +53,18 @@ enum PixelFormatKind : std::uint32_t
     kPixelFormatKind_Opaque    ///< Raw or compressed data that only its name identifies.
 };
 
-using PixelFormatName = std::uint32_t;
-using PixelFormatProperties = std::uint32_t;
+using PixelFormatName = uint32_t;
+using PixelFormatProperties = uint32_t;
 
 /// A run of bits in a word, holding a value of type T.
-template <class T, unsigned kShift, unsigned kBits = 1>
+template <typename T, unsigned kShift, unsigned kBits = 1>
 struct BitField
 {
     using Value = T;
-    static constexpr std::uint32_t kMask = ((1U << kBits) - 1) << kShift;
+    static constexpr uint32_t kMask = ((1U << kBits) - 1) << kShift;
 
-    static constexpr T Get(std::uint32_t word) { return static_cast<T>((word & kMask) >> kShift); }
-    static constexpr std::uint32_t Bits(T value) { return (static_cast<std::uint32_t>(value) << kShift) & kMask; }
+    static constexpr T Get(uint32_t word) { return static_cast<T>((word & kMask) >> kShift); }
+    static constexpr uint32_t Bits(T value) { return (static_cast<uint32_t>(value) << kShift) & kMask; }
 };
 
 /// The fields of PixelFormatProperties.
@@ -107,14 +107,14 @@ struct PixelFormat
 
     constexpr bool operator==(const PixelFormat&) const = default;
 
-    template <class Field>
+    template <typename Field>
     constexpr typename Field::Value Get() const
     {
         return Field::Get(mProperties);
     }
 
     /// A copy with one property changed, under the same name: `format.With<property::Float>(false)`.
-    template <class Field>
+    template <typename Field>
     constexpr PixelFormat With(typename Field::Value value) const
     {
         return {mName, (mProperties & ~Field::kMask) | Field::Bits(value)};
@@ -192,7 +192,7 @@ struct PixelFormat
             return bits == 10 ? 0 : 2 * bits / 8;
         }
         if (bits == 10) {
-            return sizeof(std::uint32_t);
+            return sizeof(uint32_t);
         }
         return Layout() == kPixelLayout_444 ? 3 * bits / 8 : 0;
     }

@@ -12,15 +12,15 @@ namespace moxmediatypes {
 /// Rows are tightly packed, except that a 4:2:2 row holds whole pixel pairs and a v210 row is padded to 128 bytes.
 /// 4:2:0 is laid out as GetPlaneLayout says. The result is 0 for a format whose properties give no size (not concrete,
 /// or DV), for a width or height outside 1 to INT32_MAX, and for a size beyond INT64_MAX.
-ZV_PLATFORM_API std::uint64_t PixelFormatSize(PixelFormat format, std::int64_t width, std::int64_t height);
+ZV_PLATFORM_API uint64_t PixelFormatSize(PixelFormat format, int64_t width, int64_t height);
 
 struct Plane
 {
-    std::uint64_t mOffset = 0;
-    std::uint64_t mRowBytes = 0;
-    std::uint64_t mRows = 0;
+    uint64_t mOffset = 0;
+    uint64_t mRowBytes = 0;
+    uint64_t mRows = 0;
 
-    constexpr std::uint64_t End() const { return mOffset + mRowBytes * mRows; }
+    constexpr uint64_t End() const { return mOffset + mRowBytes * mRows; }
 };
 
 /// The planes of a picture, which follow one another without gaps; those that the format lacks have no rows, and so
@@ -30,6 +30,6 @@ struct Plane
 ///     NV12           Y: 2h rows of 2w bytes;         Cb and Cr in turn: h rows of 2w bytes
 ///
 /// So both planes of NV12 have the width, rounded up to even, as their pitch, and chroma starts at byte 4wh.
-ZV_PLATFORM_API std::array<Plane, 3> GetPlaneLayout(PixelFormat format, std::int64_t width, std::int64_t height);
+ZV_PLATFORM_API std::array<Plane, 3> GetPlaneLayout(PixelFormat format, int64_t width, int64_t height);
 
 } // namespace moxmediatypes

@@ -5,7 +5,7 @@
 namespace moxmediatypes {
 
 /// The values are those of the kernels' RenderQuality.
-enum RenderQuality : std::int32_t
+enum RenderQuality : int32_t
 {
     kRenderQuality_Draft = 1,
     kRenderQuality_Low,

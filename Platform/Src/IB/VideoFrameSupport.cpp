@@ -7,25 +7,25 @@
 namespace IB {
 namespace {
 
-std::atomic<uint32_t> initializeCount;
+std::atomic<uint32_t> gInitializeCount;
 
 } // namespace
 
 void Initialize()
 {
-    ++initializeCount;
+    ++gInitializeCount;
 }
 
 void Shutdown()
 {
-    uint32_t count = initializeCount;
-    while (count > 0 && !initializeCount.compare_exchange_weak(count, count - 1)) {
+    uint32_t count = gInitializeCount;
+    while (count > 0 && !gInitializeCount.compare_exchange_weak(count, count - 1)) {
     }
 }
 
 bool IsInitialized()
 {
-    return initializeCount > 0;
+    return gInitializeCount > 0;
 }
 
 bool IsRectNativeToFrame(const CRect& rect, const CRect& bounds, moxmediatypes::PixelFormat format)

@@ -1,5 +1,6 @@
 #include <moxmediatypes/PixelFormat.h>
 
+#include <moxcore/Immortal.h>
 #include <moxmediatypes/PixelFormats.h>
 
 #include <algorithm>
@@ -16,10 +17,9 @@ struct CustomFormats
     std::vector<PixelFormat> mFormats;
 };
 
-/// Never destroyed: frames may outlive any static object.
 CustomFormats& GetCustomFormats()
 {
-    static auto* const formats = new CustomFormats;
+    static moxcore::utility::Immortal<CustomFormats> formats;
     return *formats;
 }
 
