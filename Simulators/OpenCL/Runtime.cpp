@@ -1,0 +1,52 @@
+#include "Runtime.h"
+
+#include "Simulation/Simulation.h"
+
+#include <array>
+#include <string_view>
+
+namespace OpenCLSimulator {
+namespace {
+
+// A faulty kernel is reported once for each work-item; the first few say it all.
+constexpr size_t kMaxReportLength = 2000;
+
+Runtime runtime;
+std::recursive_mutex oclgrindMutex;
+
+} // namespace
+
+void ConnectRuntime(const cl_icd_dispatch& entryPoints)
+{
+    runtime = {entryPoints};
+    if (runtime.clGetPlatformIDs(1, &runtime.mPlatform, nullptr) != CL_SUCCESS)
+        return;
+    runtime.clGetDeviceIDs(runtime.mPlatform, CL_DEVICE_TYPE_ALL, 1, &runtime.mDevice, nullptr);
+
+    std::array<char, 256> name{};
+    runtime.clGetPlatformInfo(runtime.mPlatform, CL_PLATFORM_NAME, name.size(), name.data(), nullptr);
+    runtime.mIsOclgrind = std::string_view(name.data()) == "Oclgrind";
+    if (runtime.mIsOclgrind)
+        OpenOclgrindLog();
+}
+
+const Runtime& GetRuntime()
+{
+    return runtime;
+}
+
+RuntimeScope::RuntimeScope()
+{
+    if (runtime.mIsOclgrind)
+        mLock = std::unique_lock(oclgrindMutex);
+}
+
+RuntimeScope::~RuntimeScope()
+{
+    if (!mLock)
+        return;
+    if (const std::string reports = TakeOclgrindLog(); !reports.empty())
+        Simulation::ReportViolation("Oclgrind", reports.substr(0, kMaxReportLength));
+}
+
+} // namespace OpenCLSimulator

@@ -1,0 +1,41 @@
+// The real OpenCL runtime under the layer: PoCL or Oclgrind.
+#pragma once
+
+#include <CL/cl_icd.h>
+
+#include <mutex>
+#include <string>
+
+namespace OpenCLSimulator {
+
+struct Runtime : cl_icd_dispatch
+{
+    cl_platform_id mPlatform = nullptr;
+    cl_device_id mDevice = nullptr;
+    bool mIsOclgrind = false;
+};
+
+/// Called by the system's loader before any other call, and again when the loader itself was loaded anew.
+void ConnectRuntime(const cl_icd_dispatch& entryPoints);
+
+const Runtime& GetRuntime();
+
+/// Spans every call of the application. Oclgrind is not thread-safe and runs its kernels inside these calls, so over
+/// Oclgrind the scope admits one thread at a time, and turns what Oclgrind reported meanwhile into a violation.
+class RuntimeScope
+{
+public:
+    RuntimeScope();
+    ~RuntimeScope();
+
+private:
+    std::unique_lock<std::recursive_mutex> mLock;
+};
+
+/// Makes Oclgrind write the reports of the contexts created from now on to a log of this process.
+void OpenOclgrindLog();
+
+/// What was written to that log since the last call.
+std::string TakeOclgrindLog();
+
+} // namespace OpenCLSimulator
