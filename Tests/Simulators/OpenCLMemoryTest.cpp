@@ -23,7 +23,8 @@ class OpenCLMemory : public OpenCLFixture
 protected:
     cl_mem ImageOver(cl_mem buffer, const cl_image_format& format, size_t rowBytes, cl_int* code = nullptr)
     {
-        const cl_image_desc shape{CL_MEM_OBJECT_IMAGE2D, kWidth, kHeight, 0, 0, rowBytes, 0, 0, 0, {buffer}};
+        cl_image_desc shape{CL_MEM_OBJECT_IMAGE2D, kWidth, kHeight, 0, 0, rowBytes, 0, 0, 0, {}};
+        shape.buffer = buffer;
         return clCreateImage(mContext, CL_MEM_READ_WRITE, &format, &shape, nullptr, code);
     }
 
