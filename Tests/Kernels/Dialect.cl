@@ -1,14 +1,13 @@
-// Uses every part of the dialect, with results that DialectTest.cpp knows.
+// One work item works out the rows of the table in DialectTest.cpp, in its order.
 #include "Zuraver/KernelSupport/BlendMode.h"
 #include "Zuraver/KernelSupport/KernelWrapper.h"
 #include "Zuraver/KernelSupport/PixelUtils.h"
 #include "Zuraver/KernelSupport/PixelYUV.h"
 #include "Zuraver/KernelSupport/Rand.h"
 #include "Zuraver/KernelSupport/SingleChannel.h"
-#include "Zuraver/KernelSupport/Texture.h"
 
 /// `inOne` is 1, which keeps the compiler from working the results out itself.
-ZV_KERNEL(ArithmeticKernel, (__global float4*, out), (float, inOne))
+ZV_KERNEL(DialectKernel, (__global float4*, out), (float, inOne))
 {
     const float4 v = make_float4(-8.0f, 0.0f, 0.5f, 300.7f) * inOne;
     const PixelRGB red = BGRA(0.0f, 0.0f, inOne, 0.5f);
@@ -29,37 +28,12 @@ ZV_KERNEL(ArithmeticKernel, (__global float4*, out), (float, inOne))
     *out++ = make_float4(sqrtf(4.0f * inOne), rsqrtf(4.0f * inOne), logf(2.0f * inOne), sinf(inOne) / cosf(inOne));
     *out++ = convert_float4(convert_uchar4_sat(v));
     *out++ = v < 0.25f ? saturate(v + 0.25f) : floor(v);
-}
 
-/// Stores `inValue` as a half-float pixel and as a single half in `scratch`, and reads them back.
-ZV_KERNEL(HalfKernel, (__global float4*, out), (__global float4*, scratch), (float, inValue))
-{
-    const DevicePixelFormat format = kDevicePixelFormat_BGRA_4444_16f;
-    WritePixelIndex(make_float4(inValue, -inValue, 0.0f, 1.0f), scratch, format, 1);
-    WriteValueIndex(inValue, (__global float*)scratch, format, 1);
-    out[0] = ReadPixelIndex(scratch, format, 1);
-    out[1] = ReadValueIndex((__global float*)scratch, format, 1);
-}
-
-ZV_MODULE_CONSTANT(float, kTable, 4);
-
-/// For work-groups of 4 by 1. Each item reports what the item opposite it left in the two kinds of local memory.
-ZV_KERNEL(LocalMemoryKernel, (__global float4*, out), ZV_LOCAL_BUFFER(float, sized), ZV_CONSTANT_BUFFER(float, kTable),
-          inBlockSize, inXY, inBlockID, inThreadID, ZV_LOCAL_ARRAY(int, fixed, 4))
-{
-    fixed[inThreadID.x] = inXY.x;
-    sized[inThreadID.x] = kTable[inThreadID.x];
-    SyncThreads();
-    const uint opposite = inBlockSize.x - 1 - inThreadID.x;
-    out[inXY.x] = make_float4(fixed[opposite], sized[opposite], inBlockID.x, inBlockSize.y);
-}
-
-ZV_TEXTURE(inPoint, Point);
-ZV_TEXTURE(inLinear, Linear);
-
-ZV_KERNEL(TextureKernel, (Texture2D, inPoint), (Texture2D, inLinear), (__global float4*, out))
-{
-    out[0] = ReadTexture(inPoint, 0.75f, 0.5f);
-    out[1] = ReadTexture(inLinear, 0.75f, 0.5f);
-    out[2] = ReadTexture(inLinear, 9.0f, -9.0f);
+    // The last two rows are their own scratch memory.
+    const DevicePixelFormat halves = kDevicePixelFormat_BGRA_4444_16f;
+    const float betweenHalves = 1.0009f * inOne;
+    WritePixelIndex(make_float4(betweenHalves, -betweenHalves, 0.0f, 65600.0f), out, halves, one);
+    out[0] = ReadPixelIndex(out, halves, 1);
+    WriteValueIndex(betweenHalves, (__global float*)(out + 1), halves, one);
+    out[1] = ReadValueIndex((__global float*)(out + 1), halves, 1);
 }

@@ -72,7 +72,7 @@ ZV_UNARY(native_sin, __nvvm_sin_approx_f(x))
 ZV_UNARY(native_cos, __nvvm_cos_approx_f(x))
 ZV_UNARY(native_exp2, __nvvm_ex2_approx_f(x))
 ZV_UNARY(native_log2, __nvvm_lg2_approx_f(x))
-ZV_UNARY(native_exp, native_exp2(M_LOG2E_F* x))
+ZV_UNARY(native_exp, native_exp2((x) * (M_LOG2E_F)))
 ZV_UNARY(native_log, native_log2(x) * M_LN2_F)
 
 // The second operand of the vector form is a vector or a scalar.

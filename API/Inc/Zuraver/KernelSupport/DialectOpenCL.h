@@ -16,15 +16,15 @@
 #define ZV_END_16F }
 #endif
 
-#define ZV_MODULE_CONSTANT(type, name, count)                                                                          \
-    enum                                                                                                               \
-    {                                                                                                                  \
-        kCount_##name = count                                                                                          \
-    }
+// The table comes as an argument, so this only has to be a declaration.
+#define ZV_MODULE_CONSTANT(type, name, count) typedef type name##_Table[count]
 #define ZV_CONSTANT_BUFFER(type, name) (const __global type*, name)
 #define ZV_LOCAL_BUFFER(type, name) (__local type*, name)
 
+/// Whether the host can point into the middle of a buffer.
 #define ZV_BUFFERS_ARE_ADDRESSES 0
+
+/// Guards kernels in plain OpenCL C that write images, or read them other than as a texture.
 #define ZV_HAS_IMAGE_OBJECTS 1
 
 #define Texture2D __read_only image2d_t
