@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace QX {
 namespace {
@@ -31,13 +32,21 @@ Filter::Filter(const SampleGrid& source, const SampleGrid& destination, double r
 
 void Filter::AddTriangle(double centre, double radius, int32_t sourceCount)
 {
-    float total = 0;
+    double total = 0;
     for (auto index = static_cast<int64_t>(std::floor(centre - radius)) + 1; index < centre + radius; ++index) {
         mTaps.push_back({Mirror(index, sourceCount), static_cast<float>(radius - std::abs(index - centre))});
         total += mTaps.back().mWeight;
     }
+
+    // Rounding the running sum to steps that a float holds makes the weights add up exactly: opaque stays opaque.
+    constexpr double kSteps = 1 << std::numeric_limits<float>::digits;
+    double sum = 0;
+    double given = 0;
     for (Tap& tap : std::span(mTaps).subspan(mStarts.back())) {
-        tap.mWeight /= total;
+        sum += tap.mWeight;
+        const double due = std::round(sum / total * kSteps) / kSteps;
+        tap.mWeight = static_cast<float>(due - given);
+        given = due;
     }
 }
 
