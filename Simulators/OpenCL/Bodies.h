@@ -19,6 +19,10 @@ cl_int GetCommandQueueInfo(Call&, cl_command_queue, cl_command_queue_info, size_
 cl_int EnqueueWaitForEvents(Call&, cl_command_queue, cl_uint count, const cl_event*);
 cl_int WaitForEvents(Call&, cl_uint count, const cl_event*);
 cl_int GetEventInfo(Call&, cl_event, cl_event_info, size_t room, void* value, size_t* size);
+cl_int Flush(Call&, cl_command_queue);
+cl_int Finish(Call&, cl_command_queue);
+cl_event CreateUserEvent(Call&, cl_context);
+cl_int SetUserEventStatus(Call&, cl_event, cl_int status);
 void RegisterEvent(const Call&, cl_event);
 
 // Buffers.cpp
@@ -35,6 +39,18 @@ std::shared_ptr<std::byte> AllocateStorage(size_t size);
 /// Holds on to `resource` until the runtime destroys the object, which it does after the last command that uses it.
 void KeepWhileAlive(cl_mem, std::shared_ptr<void> resource);
 
+// Mapping.cpp
+void* EnqueueMapBuffer(Call&, cl_command_queue, cl_mem, cl_bool blocking, cl_map_flags, size_t offset, size_t size,
+                       cl_uint waitCount, const cl_event* waitList, cl_event* event);
+cl_int EnqueueUnmapMemObject(Call&, cl_command_queue, cl_mem, void* address, cl_uint waitCount,
+                             const cl_event* waitList, cl_event* event);
+
+/// The application has tried to end this mapping, so it is not to blame that the buffer stays mapped.
+void ExcuseMapping(Memory&, const void* address);
+
+/// Ends a command that needs unified memory, since it uses a buffer that the host may be writing.
+void CheckNotMapped(Memory&);
+
 // Images.cpp
 cl_mem CreateImage(Call&, cl_context, cl_mem_flags, const cl_image_format*, const cl_image_desc*, void* hostPointer);
 cl_mem CreateImage2D(Call&, cl_context, cl_mem_flags, const cl_image_format*, size_t width, size_t height,
@@ -42,6 +58,13 @@ cl_mem CreateImage2D(Call&, cl_context, cl_mem_flags, const cl_image_format*, si
 cl_mem CreateImage3D(Call&, cl_context, cl_mem_flags, const cl_image_format*, size_t width, size_t height, size_t depth,
                      size_t rowPitch, size_t slicePitch, void* hostPointer);
 cl_int GetImageInfo(Call&, cl_mem, cl_image_info, size_t room, void* value, size_t* size);
+
+cl_int EnqueueReadImage(Call&, cl_command_queue, cl_mem, cl_bool blocking, const size_t* origin, const size_t* region,
+                        size_t rowPitch, size_t slicePitch, void* pixels, cl_uint waitCount, const cl_event* waitList,
+                        cl_event* event);
+
+/// Ends a copy, read or write that the runtime could not carry out correctly on this object.
+void CheckTransferable(Memory&);
 
 /// Enqueues what it takes for an image over a buffer to show the buffer's contents to the queue's next command.
 void RefreshImage(cl_command_queue, const Memory& image, cl_uint waitCount, const cl_event* waitList);

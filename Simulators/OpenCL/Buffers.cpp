@@ -53,20 +53,28 @@ cl_mem CreateBuffer(Call& call, cl_context context, cl_mem_flags flags, size_t s
     flags &= ~cl_mem_flags{CL_MEM_FORCE_HOST_MEMORY_INTEL};
 
     const Runtime& runtime = GetRuntime();
-    if (runtime.mIsOclgrind)
+    const bool isUnified = call.mContext->mDevice->HasUnifiedMemory();
+    buffer.mHostView = buffer.mHostPointer;
+    if (buffer.mHostPointer && isUnified) {
+        buffer.mStorage = runtime.mIsOclgrind ? nullptr : buffer.mHostPointer;
         return buffer.mHandle = Create(runtime.clCreateBuffer, context, flags, size, hostPointer);
-    if (buffer.mHostPointer) {
-        buffer.mStorage = buffer.mHostPointer;
-        return buffer.mHandle = Create(runtime.clCreateBuffer, context, flags, size, hostPointer);
+    }
+
+    // A device with memory of its own works on a copy of the host's, which only mapping and unmapping keep in step.
+    const cl_mem_flags access = flags & ~kHostPointerFlags;
+    if (runtime.mIsOclgrind) {
+        const cl_mem_flags copy = hostPointer ? CL_MEM_COPY_HOST_PTR : 0;
+        return buffer.mHandle = Create(runtime.clCreateBuffer, context, access | copy, size, hostPointer);
     }
 
     // PoCL works in place on the memory that it is given, so an image can later be laid over the same bytes.
     std::shared_ptr<std::byte> storage = AllocateStorage(size);
     buffer.mStorage = storage.get();
+    if (isUnified || (flags & CL_MEM_ALLOC_HOST_PTR))
+        buffer.mHostView = buffer.mStorage;
     if (hostPointer)
         std::memcpy(buffer.mStorage, hostPointer, size);
-    buffer.mHandle = Create(runtime.clCreateBuffer, context, (flags & ~kHostPointerFlags) | CL_MEM_USE_HOST_PTR, size,
-                            buffer.mStorage);
+    buffer.mHandle = Create(runtime.clCreateBuffer, context, access | CL_MEM_USE_HOST_PTR, size, buffer.mStorage);
     KeepWhileAlive(buffer.mHandle, std::move(storage));
     return buffer.mHandle;
 }
@@ -90,6 +98,7 @@ cl_mem CreateSubBuffer(Call& call, cl_mem parentHandle, cl_mem_flags flags, cl_b
     buffer.mSize = region.size;
     buffer.mHostPointer = parent->mHostPointer ? parent->mHostPointer + region.origin : nullptr;
     buffer.mStorage = parent->mStorage ? parent->mStorage + region.origin : nullptr;
+    buffer.mHostView = buffer.mHostPointer;
     buffer.mParent = parent;
     return buffer.mHandle = Create(GetRuntime().clCreateSubBuffer, parentHandle, flags, type, description);
 }

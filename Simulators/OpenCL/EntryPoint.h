@@ -10,9 +10,12 @@
 
 namespace OpenCLSimulator {
 
+/// What an entry point does to the layer's records, beyond what the types of its arguments tell.
 enum class Role
 {
     kWork,
+    kTransfer,
+    kUnmap,
     kRetain,
     kRelease,
 };
@@ -76,9 +79,11 @@ private:
         if (Simulation::BeginCall(sName)) {
             if constexpr (kRole == Role::kRelease)
                 Simulation::HandleReleaseRefused(kKindOf<Arguments...>.mName, std::get<0>(all));
+            else if constexpr (kRole == Role::kUnmap)
+                ExcuseMapping(*call.Use<Memory>(std::get<cl_mem>(all)), std::get<void*>(all));
             call.FailAsPlanned(sFailure);
         }
-        if constexpr (kRole != Role::kWork)
+        if constexpr (kRole == Role::kRetain || kRole == Role::kRelease)
             AddReferences(std::get<0>(all), kRole == Role::kRetain ? 1 : -1);
 
         const Result result = Work(call, std::get<kIndex>(all)...);
@@ -111,7 +116,9 @@ private:
     static void CheckArgument(Call& call, const Tuple& all)
     {
         using T = std::tuple_element_t<kIndex, Tuple>;
-        if constexpr (CountedHandle<T>) {
+        if constexpr (kRole == Role::kTransfer && std::is_same_v<T, cl_mem>) {
+            CheckTransferable(*call.Use<Memory>(std::get<kIndex>(all)));
+        } else if constexpr (CountedHandle<T>) {
             call.Use(std::get<kIndex>(all));
         } else if constexpr (std::is_same_v<T, cl_device_id>) {
             // Where a null device is not allowed, the runtime or the body says so.

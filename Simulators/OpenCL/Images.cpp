@@ -5,6 +5,7 @@
 #include "Bodies.h"
 
 #include <array>
+#include <cstring>
 
 namespace OpenCLSimulator {
 namespace {
@@ -208,6 +209,39 @@ cl_int GetImageInfo(Call& call, cl_mem handle, cl_image_info name, size_t room, 
     default:
         return GetRuntime().clGetImageInfo(handle, name, room, value, size);
     }
+}
+
+cl_int EnqueueReadImage(Call& call, cl_command_queue queue, cl_mem handle, cl_bool blocking, const size_t* origin,
+                        const size_t* region, size_t rowPitch, size_t slicePitch, void* pixels, cl_uint waitCount,
+                        const cl_event* waitList, cl_event* event)
+{
+    const auto image = call.Use<Memory>(handle);
+    if (!image->mIsImage || !region || !pixels)
+        return CL_INVALID_VALUE;
+    if (image->mParent)
+        RefreshImage(queue, *image, waitCount, waitList);
+    const auto read = GetRuntime().clEnqueueReadImage;
+    if (!IsWidened(image->mFormat))
+        return read(queue, handle, blocking, origin, region, rowPitch, slicePitch, pixels, waitCount, waitList, event);
+
+    const size_t pixelSize = PixelSize(image->mFormat);
+    std::vector<std::byte> wide(TightSize(RuntimeFormat(image->mFormat), image->mShape));
+    Check(read(queue, handle, CL_TRUE, origin, region, 0, 0, wide.data(), waitCount, waitList, event));
+    rowPitch = rowPitch ? rowPitch : region[0] * pixelSize;
+    slicePitch = slicePitch ? slicePitch : region[1] * rowPitch;
+    for (size_t y = 0; y < region[1] * region[2]; ++y) {
+        std::byte* row = static_cast<std::byte*>(pixels) + y / region[1] * slicePitch + y % region[1] * rowPitch;
+        for (size_t x = 0; x < region[0]; ++x)
+            std::memcpy(row + x * pixelSize, &wide[(y * region[0] + x) * 2 * pixelSize], pixelSize);
+    }
+    return CL_SUCCESS;
+}
+
+void CheckTransferable(Memory& memory)
+{
+    if (memory.mIsImage && (memory.mParent || IsWidened(memory.mFormat)))
+        throw Misuse{CL_INVALID_OPERATION, "only kernels and clEnqueueReadImage are simulated for this image"};
+    CheckNotMapped(memory);
 }
 
 void RefreshImage(cl_command_queue queue, const Memory& image, cl_uint waitCount, const cl_event* waitList)

@@ -31,6 +31,7 @@ constexpr auto kNotSimulated = [](Call&, auto...) -> Result {
     EntryPoint<&cl_icd_dispatch::name, body, Role::role>::Install(table, #name, failure)
 #define OWN(name, body, failure) ENTRY(name, body, kWork, failure)
 #define PASS(name, failure) OWN(name, nullptr, failure)
+#define TRANSFER(name, failure) ENTRY(name, nullptr, kTransfer, failure)
 #define REFERENCES(kind)                                                                                               \
     ENTRY(clRetain##kind, nullptr, kRetain, CL_OUT_OF_HOST_MEMORY);                                                    \
     ENTRY(clRelease##kind, nullptr, kRelease, CL_OUT_OF_HOST_MEMORY)
@@ -61,8 +62,8 @@ void InstallQueues()
     PASS(clCreateCommandQueue, CL_OUT_OF_HOST_MEMORY);
     OWN(clGetCommandQueueInfo, GetCommandQueueInfo, CL_OUT_OF_HOST_MEMORY);
     REFERENCES(CommandQueue);
-    PASS(clFlush, CL_OUT_OF_RESOURCES);
-    PASS(clFinish, CL_OUT_OF_RESOURCES);
+    OWN(clFlush, Flush, CL_OUT_OF_RESOURCES);
+    OWN(clFinish, Finish, CL_OUT_OF_RESOURCES);
     PASS(clEnqueueMarker, CL_OUT_OF_RESOURCES);
     PASS(clEnqueueMarkerWithWaitList, CL_OUT_OF_RESOURCES);
     PASS(clEnqueueBarrier, CL_OUT_OF_RESOURCES);
@@ -71,8 +72,8 @@ void InstallQueues()
     OWN(clWaitForEvents, WaitForEvents, CL_OUT_OF_RESOURCES);
     OWN(clGetEventInfo, GetEventInfo, CL_OUT_OF_HOST_MEMORY);
     PASS(clGetEventProfilingInfo, CL_OUT_OF_HOST_MEMORY);
-    PASS(clCreateUserEvent, CL_OUT_OF_HOST_MEMORY);
-    PASS(clSetUserEventStatus, CL_OUT_OF_HOST_MEMORY);
+    OWN(clCreateUserEvent, CreateUserEvent, CL_OUT_OF_HOST_MEMORY);
+    OWN(clSetUserEventStatus, SetUserEventStatus, CL_OUT_OF_HOST_MEMORY);
     PASS(clSetEventCallback, CL_OUT_OF_HOST_MEMORY);
     REFERENCES(Event);
     REFUSE(clCreateCommandQueueWithProperties, cl_command_queue);
@@ -97,20 +98,20 @@ void InstallMemory()
 
 void InstallTransfers()
 {
-    PASS(clEnqueueReadBuffer, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueReadBufferRect, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueWriteBuffer, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueWriteBufferRect, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueFillBuffer, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueCopyBuffer, CL_MEM_OBJECT_ALLOCATION_FAILURE);
-    PASS(clEnqueueCopyBufferRect, CL_MEM_OBJECT_ALLOCATION_FAILURE);
-    PASS(clEnqueueMapBuffer, CL_MAP_FAILURE);
-    PASS(clEnqueueUnmapMemObject, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueReadImage, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueWriteImage, CL_OUT_OF_RESOURCES);
-    PASS(clEnqueueCopyImage, CL_MEM_OBJECT_ALLOCATION_FAILURE);
-    PASS(clEnqueueCopyBufferToImage, CL_MEM_OBJECT_ALLOCATION_FAILURE);
-    PASS(clEnqueueCopyImageToBuffer, CL_MEM_OBJECT_ALLOCATION_FAILURE);
+    TRANSFER(clEnqueueReadBuffer, CL_OUT_OF_RESOURCES);
+    TRANSFER(clEnqueueReadBufferRect, CL_OUT_OF_RESOURCES);
+    TRANSFER(clEnqueueWriteBuffer, CL_OUT_OF_RESOURCES);
+    TRANSFER(clEnqueueWriteBufferRect, CL_OUT_OF_RESOURCES);
+    TRANSFER(clEnqueueFillBuffer, CL_OUT_OF_RESOURCES);
+    TRANSFER(clEnqueueCopyBuffer, CL_MEM_OBJECT_ALLOCATION_FAILURE);
+    TRANSFER(clEnqueueCopyBufferRect, CL_MEM_OBJECT_ALLOCATION_FAILURE);
+    OWN(clEnqueueMapBuffer, EnqueueMapBuffer, CL_MAP_FAILURE);
+    ENTRY(clEnqueueUnmapMemObject, EnqueueUnmapMemObject, kUnmap, CL_OUT_OF_RESOURCES);
+    OWN(clEnqueueReadImage, EnqueueReadImage, CL_OUT_OF_RESOURCES);
+    TRANSFER(clEnqueueWriteImage, CL_OUT_OF_RESOURCES);
+    TRANSFER(clEnqueueCopyImage, CL_MEM_OBJECT_ALLOCATION_FAILURE);
+    TRANSFER(clEnqueueCopyBufferToImage, CL_MEM_OBJECT_ALLOCATION_FAILURE);
+    TRANSFER(clEnqueueCopyImageToBuffer, CL_MEM_OBJECT_ALLOCATION_FAILURE);
     REFUSE(clEnqueueFillImage, cl_int);
     REFUSE(clEnqueueMapImage, void*);
 }

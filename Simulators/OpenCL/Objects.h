@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct Context
     void* mNotifyData = nullptr;
     std::atomic<uint64_t> mDeviceBytes = 0;
     std::atomic<uint64_t> mHostBytes = 0;
+
+    // Over Oclgrind alone, and only within a RuntimeScope.
+    size_t mOpenUserEvents = 0;
+    std::vector<cl_command_queue> mDeferredFlushes;
 };
 
 struct Object
@@ -50,6 +55,14 @@ private:
     uint64_t mBytes;
 };
 
+struct Mapping
+{
+    size_t mOffset = 0;
+    size_t mSize = 0;
+    bool mForWriting = false;
+    bool mUnmapRefused = false;
+};
+
 struct Memory : Object
 {
     cl_mem mHandle = nullptr;
@@ -59,6 +72,10 @@ struct Memory : Object
     std::byte* mStorage = nullptr;     ///< where PoCL keeps the contents; null over Oclgrind
     std::shared_ptr<Memory> mParent;   ///< of a sub-buffer, and of an image over a buffer
     std::optional<Charge> mCharge;
+
+    std::mutex mMappingMutex;
+    std::byte* mHostView = nullptr; ///< where a buffer is mapped; when this is not mStorage, it holds a copy
+    std::vector<Mapping> mMappings;
 
     bool mIsImage = false;
     cl_image_format mFormat{};

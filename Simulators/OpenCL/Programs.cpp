@@ -126,18 +126,19 @@ cl_int EnqueueNDRangeKernel(Call& call, cl_command_queue queue, cl_kernel kernel
         throw Misuse{CL_INVALID_GLOBAL_WORK_SIZE, "the range is empty"};
 
     const auto record = call.Use<Kernel>(kernel);
-    std::vector<std::shared_ptr<Memory>> imagesOverBuffers;
     for (const Kernel::Argument& argument : record->mArguments) {
         if (!argument.mObject)
             continue;
         const std::shared_ptr<Object> object = argument.mObject->lock();
         if (!object)
             throw Misuse{CL_INVALID_KERNEL_ARGS, "an argument was released after it was set"};
-        if (argument.mKind == Kernel::Kind::kImage && static_cast<Memory&>(*object).mParent)
-            imagesOverBuffers.push_back(std::static_pointer_cast<Memory>(object));
+        if (argument.mKind == Kernel::Kind::kSampler)
+            continue;
+        auto& memory = static_cast<Memory&>(*object);
+        CheckNotMapped(memory);
+        if (memory.mIsImage && memory.mParent)
+            RefreshImage(queue, memory, waitCount, waitList);
     }
-    for (const auto& image : imagesOverBuffers)
-        RefreshImage(queue, *image, waitCount, waitList);
     return GetRuntime().clEnqueueNDRangeKernel(queue, kernel, dimensions, offset, global, local, waitCount, waitList,
                                                event);
 }

@@ -3,6 +3,7 @@
 #include "Simulation/Simulation.h"
 
 #include <array>
+#include <condition_variable>
 #include <string_view>
 
 namespace OpenCLSimulator {
@@ -13,6 +14,7 @@ constexpr size_t kMaxReportLength = 2000;
 
 Runtime runtime;
 std::recursive_mutex oclgrindMutex;
+auto& callEnded = *new std::condition_variable_any; // never destroyed: a thread may be waiting at exit
 
 } // namespace
 
@@ -41,10 +43,16 @@ RuntimeScope::RuntimeScope()
         mLock = std::unique_lock(oclgrindMutex);
 }
 
+void RuntimeScope::Await(const std::function<bool()>& condition)
+{
+    callEnded.wait(oclgrindMutex, condition);
+}
+
 RuntimeScope::~RuntimeScope()
 {
     if (!mLock)
         return;
+    callEnded.notify_all();
     if (const std::string reports = TakeOclgrindLog(); !reports.empty())
         Simulation::ReportViolation("Oclgrind", reports.substr(0, kMaxReportLength));
 }

@@ -3,6 +3,7 @@
 
 #include <CL/cl_icd.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -27,6 +28,9 @@ class RuntimeScope
 public:
     RuntimeScope();
     ~RuntimeScope();
+
+    /// Over Oclgrind, within a scope: admits other threads until one of their calls has made `condition` true.
+    static void Await(const std::function<bool()>& condition);
 
 private:
     std::unique_lock<std::recursive_mutex> mLock;

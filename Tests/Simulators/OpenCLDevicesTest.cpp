@@ -132,6 +132,24 @@ TEST_F(OpenCLDevices, AnEventReportsFailedWorkOnAnyQueue)
     }
 }
 
+TEST_F(OpenCLDevices, AUserEventHoldsAQueueBackWithoutBlockingOtherThreads)
+{
+    cl_event gate = Own(clCreateUserEvent(mContext, nullptr), clReleaseEvent);
+    cl_event marker = nullptr;
+    clEnqueueWaitForEvents(mQueue, 1, &gate);
+    clEnqueueMarker(mQueue, &marker);
+    Own(marker, clReleaseEvent);
+    clFlush(mQueue);
+
+    const std::jthread waiter([&] { EXPECT_EQ(clWaitForEvents(1, &marker), CL_SUCCESS); });
+    while (Simulation::CallCount("clWaitForEvents") == 0)
+        std::this_thread::yield();
+    cl_int status = CL_COMPLETE;
+    clGetEventInfo(marker, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof status, &status, nullptr);
+    EXPECT_GT(status, CL_COMPLETE);
+    clSetUserEventStatus(gate, CL_COMPLETE);
+}
+
 TEST_F(OpenCLDevices, MisuseIsAViolationAndNeverACrash)
 {
     std::array<int, 4> host{};

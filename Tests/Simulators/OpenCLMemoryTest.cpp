@@ -1,6 +1,7 @@
 #include "OpenCLFixture.h"
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,16 @@ protected:
         cl_image_desc shape{CL_MEM_OBJECT_IMAGE2D, kWidth, kHeight, 0, 0, rowBytes, 0, 0, 0, {}};
         shape.buffer = buffer;
         return clCreateImage(mContext, CL_MEM_READ_WRITE, &format, &shape, nullptr, code);
+    }
+
+    int* Map(cl_mem buffer)
+    {
+        cl_event mapped = nullptr;
+        void* address = clEnqueueMapBuffer(mQueue, buffer, CL_FALSE, CL_MAP_READ | CL_MAP_WRITE, 0, sizeof(int), 0,
+                                           nullptr, &mapped, nullptr);
+        Own(mapped, clReleaseEvent);
+        EXPECT_EQ(clWaitForEvents(1, &mapped), CL_SUCCESS);
+        return static_cast<int*>(address);
     }
 
     std::vector<float> ReadByKernel(cl_mem image)
@@ -108,6 +119,50 @@ TEST_F(OpenCLMemory, ATwoChannelImageKeepsWhatAKernelWrote)
     Launch(kernel, kWidth, kHeight);
     const std::vector<float> seen = ReadByKernel(image);
     EXPECT_EQ(std::vector(seen.end() - 4, seen.end()), (std::vector<float>{kWidth - 1, kHeight - 1, 0, 1}));
+
+    const std::array<size_t, 3> origin{3, 1, 0}, region{2, 2, 1};
+    std::array<float, 8> read{};
+    clEnqueueReadImage(mQueue, image, CL_TRUE, origin.data(), region.data(), 0, 0, read.data(), 0, nullptr, nullptr);
+    EXPECT_EQ(read, (std::array<float, 8>{3, 1, 4, 1, 3, 2, 4, 2}));
+}
+
+TEST_F(OpenCLMemory, OnlyUnifiedMemoryKeepsHostAndDeviceInStepUnasked)
+{
+    const bool isUnified = Info<cl_bool>(mDevice, CL_DEVICE_HOST_UNIFIED_MEMORY);
+    EXPECT_EQ(isUnified, On("integrated"));
+    static int host;
+    host = 1;
+    cl_mem buffer = Buffer(sizeof host, CL_MEM_USE_HOST_PTR, &host);
+    EXPECT_EQ(Read<int>(buffer, 1)[0], 1);
+    Write(buffer, std::vector{2});
+    EXPECT_EQ(host, isUnified ? 2 : 1);
+    EXPECT_EQ(Map(buffer), &host);
+    EXPECT_EQ(host, 2);
+
+    const cl_int code =
+        clEnqueueCopyBuffer(mQueue, buffer, Buffer(sizeof host), 0, 0, sizeof host, 0, nullptr, nullptr);
+    if (isUnified)
+        EXPECT_EQ(code, CL_SUCCESS);
+    else
+        ExpectMisuse(code, CL_INVALID_OPERATION);
+    clFinish(mQueue);
+}
+
+TEST_F(OpenCLMemory, WhatTheHostWritesArrivesWithTheUnmap)
+{
+    for (const cl_mem_flags flags : {CL_MEM_READ_WRITE, CL_MEM_ALLOC_HOST_PTR}) {
+        cl_mem buffer = Buffer(sizeof(int), flags);
+        Write(buffer, std::vector{1});
+        int* mapped = Map(buffer);
+        EXPECT_EQ(std::exchange(*mapped, 2), 1);
+
+        Simulation::FailCall(1);
+        EXPECT_NE(clEnqueueUnmapMemObject(mQueue, buffer, mapped, 0, nullptr, nullptr), CL_SUCCESS);
+        Read<int>(buffer, 1); // no violation: the application did try
+        EXPECT_EQ(clEnqueueUnmapMemObject(mQueue, buffer, mapped, 0, nullptr, nullptr), CL_SUCCESS);
+        EXPECT_EQ(Read<int>(buffer, 1)[0], 2);
+        ExpectMisuse(clEnqueueUnmapMemObject(mQueue, buffer, mapped, 0, nullptr, nullptr), CL_INVALID_VALUE);
+    }
 }
 
 TEST_F(OpenCLMemory, CreationFailsBeyondTheBudgetUntilSomethingIsReleased)
