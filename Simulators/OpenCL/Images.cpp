@@ -5,6 +5,7 @@
 #include "Bodies.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace OpenCLSimulator {
@@ -80,15 +81,20 @@ struct Widening
     uint32_t mOne;
 };
 
-template <typename Channel>
+/// `Pair` is an integer that holds two channels.
+template <typename Pair>
 void CL_CALLBACK Widen(void* argument)
 {
     const Widening job = *static_cast<const Widening*>(argument);
-    auto* pixel = reinterpret_cast<std::array<Channel, 4>*>(job.mDestination);
+    const auto blueAndAlpha = static_cast<Pair>(Pair(job.mOne) << (sizeof(Pair) / 2 * CHAR_BIT));
+    const size_t width = job.mShape.image_width;
     for (size_t y = 0; y < job.mShape.image_height; ++y) {
-        const auto* row = reinterpret_cast<const Channel*>(job.mSource + y * job.mShape.image_row_pitch);
-        for (size_t x = 0; x < job.mShape.image_width; ++x)
-            *pixel++ = {row[2 * x], row[2 * x + 1], 0, static_cast<Channel>(job.mOne)};
+        const auto* from = reinterpret_cast<const Pair*>(job.mSource + y * job.mShape.image_row_pitch);
+        Pair* to = reinterpret_cast<Pair*>(job.mDestination) + 2 * y * width;
+        for (size_t x = 0; x < width; ++x) {
+            to[2 * x] = from[x];
+            to[2 * x + 1] = blueAndAlpha;
+        }
     }
 }
 
@@ -251,7 +257,7 @@ void RefreshImage(cl_command_queue queue, const Memory& image, cl_uint waitCount
     if (IsWidened(image.mFormat)) {
         Widening job{image.mParent->mStorage, image.mStorage, shape, BitsOfOne(image.mFormat)};
         const size_t channelSize = ChannelSize(image.mFormat);
-        const auto widen = channelSize == 1 ? Widen<uint8_t> : channelSize == 2 ? Widen<uint16_t> : Widen<uint32_t>;
+        const auto widen = channelSize == 1 ? Widen<uint16_t> : channelSize == 2 ? Widen<uint32_t> : Widen<uint64_t>;
         Check(runtime.clEnqueueNativeKernel(queue, widen, &job, sizeof job, 0, nullptr, nullptr, waitCount, waitList,
                                             nullptr));
     } else if (runtime.mIsOclgrind) {

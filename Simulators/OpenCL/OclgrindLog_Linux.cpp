@@ -24,8 +24,6 @@ void Require(bool succeeded)
 
 void OpenOclgrindLog()
 {
-    if (logFile >= 0)
-        return;
     logFile = memfd_create("oclgrind-log", MFD_CLOEXEC);
     Require(logFile >= 0 && setenv("OCLGRIND_LOG", ("/proc/self/fd/" + std::to_string(logFile)).c_str(), 1) == 0);
 }

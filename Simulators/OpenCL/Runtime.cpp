@@ -20,6 +20,7 @@ auto& callEnded = *new std::condition_variable_any; // never destroyed: a thread
 
 void ConnectRuntime(const cl_icd_dispatch& entryPoints)
 {
+    PinLoader();
     runtime = {entryPoints};
     if (runtime.clGetPlatformIDs(1, &runtime.mPlatform, nullptr) != CL_SUCCESS)
         return;

@@ -16,7 +16,7 @@ struct Runtime : cl_icd_dispatch
     bool mIsOclgrind = false;
 };
 
-/// Called by the system's loader before any other call, and again when the loader itself was loaded anew.
+/// Called by the system's loader once, before any other call.
 void ConnectRuntime(const cl_icd_dispatch& entryPoints);
 
 const Runtime& GetRuntime();
@@ -35,6 +35,9 @@ public:
 private:
     std::unique_lock<std::recursive_mutex> mLock;
 };
+
+/// Keeps the system's loader in the process. Unloaded, it leaks its tables, and no suppression can name it any more.
+void PinLoader();
 
 /// Makes Oclgrind write the reports of the contexts created from now on to a log of this process.
 void OpenOclgrindLog();
