@@ -130,6 +130,22 @@ void CheckFitsBuffer(const Memory& image, const Memory& buffer)
         throw Refusal{CL_INVALID_IMAGE_SIZE};
 }
 
+/// Images of one layout over one buffer hold the same pixels, so they share their storage: fresh pages for each would
+/// cost many times what the widening does.
+std::shared_ptr<std::byte> WidenedStorage(const Memory& image)
+{
+    const cl_image_desc& shape = image.mShape;
+    const std::array<size_t, 4> layout{shape.image_width, shape.image_height, shape.image_row_pitch,
+                                       image.mFormat.image_channel_data_type};
+    Memory& buffer = *image.mParent;
+    const std::lock_guard lock(buffer.mMutex);
+    if (buffer.mWidenedLayout != layout) {
+        buffer.mWidened = AllocateStorage(TightSize(RuntimeFormat(image.mFormat), shape));
+        buffer.mWidenedLayout = layout;
+    }
+    return buffer.mWidened;
+}
+
 cl_mem CreateOverBuffer(cl_context context, Memory& image)
 {
     const Runtime& runtime = GetRuntime();
@@ -140,7 +156,7 @@ cl_mem CreateOverBuffer(cl_context context, Memory& image)
 
     std::shared_ptr<std::byte> widened;
     if (IsWidened(image.mFormat))
-        widened = AllocateStorage(TightSize(format, shape));
+        widened = WidenedStorage(image);
     image.mStorage = widened ? widened.get() : buffer.mStorage;
     if (widened || runtime.mIsOclgrind)
         shape.image_row_pitch = 0;

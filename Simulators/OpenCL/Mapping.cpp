@@ -28,7 +28,7 @@ void* EnqueueMapBuffer(Call& call, cl_command_queue queue, cl_mem handle, cl_boo
     if (buffer->mIsImage || size == 0 || offset > buffer->mSize || size > buffer->mSize - offset)
         throw Misuse{CL_INVALID_VALUE, "the range is not within a buffer"};
 
-    std::unique_lock lock(buffer->mMappingMutex);
+    std::unique_lock lock(buffer->mMutex);
     if (!buffer->mHostView) {
         std::shared_ptr<std::byte> copy = AllocateStorage(buffer->mSize);
         buffer->mHostView = copy.get();
@@ -49,7 +49,7 @@ cl_int EnqueueUnmapMemObject(Call& call, cl_command_queue queue, cl_mem handle, 
                              const cl_event* waitList, cl_event* event)
 {
     const auto buffer = call.Use<Memory>(handle);
-    const std::lock_guard lock(buffer->mMappingMutex);
+    const std::lock_guard lock(buffer->mMutex);
     const auto mapping = FindMapping(*buffer, address);
     if (mapping == buffer->mMappings.end())
         throw Misuse{CL_INVALID_VALUE, "the buffer is not mapped at this address"};
@@ -64,7 +64,7 @@ cl_int EnqueueUnmapMemObject(Call& call, cl_command_queue queue, cl_mem handle, 
 
 void ExcuseMapping(Memory& buffer, const void* address)
 {
-    const std::lock_guard lock(buffer.mMappingMutex);
+    const std::lock_guard lock(buffer.mMutex);
     if (const auto mapping = FindMapping(buffer, address); mapping != buffer.mMappings.end())
         mapping->mUnmapRefused = true;
 }
@@ -73,7 +73,7 @@ void CheckNotMapped(Memory& memory)
 {
     if (memory.mParent)
         CheckNotMapped(*memory.mParent);
-    const std::lock_guard lock(memory.mMappingMutex);
+    const std::lock_guard lock(memory.mMutex);
     for (const Mapping& mapping : memory.mMappings) {
         if (mapping.mForWriting && !mapping.mUnmapRefused && !memory.mContext->mDevice->HasUnifiedMemory())
             throw Misuse{CL_INVALID_OPERATION, "a device with memory of its own uses a buffer that is still mapped"};

@@ -3,6 +3,7 @@
 
 #include "Profile.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -73,9 +74,11 @@ struct Memory : Object
     std::shared_ptr<Memory> mParent;   ///< of a sub-buffer, and of an image over a buffer
     std::optional<Charge> mCharge;
 
-    std::mutex mMappingMutex;
+    std::mutex mMutex;              ///< guards the members up to the next blank line
     std::byte* mHostView = nullptr; ///< where a buffer is mapped; when this is not mStorage, it holds a copy
     std::vector<Mapping> mMappings;
+    std::shared_ptr<std::byte> mWidened; ///< storage of the last two-channel image over this buffer
+    std::array<size_t, 4> mWidenedLayout{};
 
     bool mIsImage = false;
     cl_image_format mFormat{};

@@ -121,6 +121,8 @@ cl_int EnqueueNDRangeKernel(Call& call, cl_command_queue queue, cl_kernel kernel
                             const size_t* offset, const size_t* global, const size_t* local, cl_uint waitCount,
                             const cl_event* waitList, cl_event* event)
 {
+    if (dimensions > 3)
+        return CL_INVALID_WORK_DIMENSION;
     // Later versions of OpenCL allow an empty range, and so would the runtimes.
     if (!global || std::count(global, global + dimensions, size_t{0}) != 0)
         throw Misuse{CL_INVALID_GLOBAL_WORK_SIZE, "the range is empty"};

@@ -113,6 +113,19 @@ TEST_F(OpenCLDevices, APlannedFailureDoesNothingAndBlamesNobody)
     EXPECT_EQ(Simulation::CallCount("clCreateBuffer"), 2u);
 }
 
+TEST_F(OpenCLDevices, AFailureReachesTheContextsCallbackWhenSetTo)
+{
+    std::string heard;
+    const auto listen = [](const char* text, const void*, size_t, void* to) { *static_cast<std::string*>(to) += text; };
+    cl_context context = Own(clCreateContext(nullptr, 1, &mDevice, listen, &heard, nullptr), clReleaseContext);
+    for (const char* text : {"", "out of memory"}) {
+        Set("OPENCL_NOTIFICATION", text);
+        Simulation::FailCall(1);
+        clCreateBuffer(context, CL_MEM_READ_WRITE, 16, nullptr, nullptr);
+        EXPECT_EQ(heard, text);
+    }
+}
+
 TEST_F(OpenCLDevices, AnEventReportsFailedWorkOnAnyQueue)
 {
     cl_command_queue other = Own(clCreateCommandQueue(mContext, mDevice, 0, nullptr), clReleaseCommandQueue);

@@ -88,6 +88,26 @@ TEST_F(OpenCLMemory, AnImageOverABufferShowsWhatTheBufferHoldsNow)
     ExpectImageFollowsBuffer<uint8_t>({CL_R, CL_UNORM_INT8}, 1, 255);
 }
 
+TEST_F(OpenCLMemory, AnImageAndItsBufferOutliveTheirReleaseWhileAKernelWaits)
+{
+    Set("OPENCL_IMAGE_ALIGNMENT", kPitch);
+    cl_kernel kernel = Kernel(Build(kReadImage));
+    cl_mem out = Buffer(sizeof(cl_float4));
+    std::vector<float> contents(kPitch * kHeight * 2, 0.5f);
+    cl_mem buffer =
+        clCreateBuffer(mContext, CL_MEM_COPY_HOST_PTR, contents.size() * sizeof(float), contents.data(), nullptr);
+    cl_mem image = ImageOver(buffer, {CL_RG, CL_FLOAT}, kPitch * sizeof(cl_float2));
+    cl_event gate = Own(clCreateUserEvent(mContext, nullptr), clReleaseEvent);
+
+    clEnqueueWaitForEvents(mQueue, 1, &gate);
+    clReleaseMemObject(buffer);
+    SetArguments(kernel, image, out);
+    Launch(kernel, 1);
+    clReleaseMemObject(image);
+    clSetUserEventStatus(gate, CL_COMPLETE);
+    EXPECT_EQ(Read<float>(out, 4), (std::vector<float>{0.5, 0.5, 0, 1}));
+}
+
 TEST_F(OpenCLMemory, AnImageOverABufferMustSuitTheDeviceAndTheBuffer)
 {
     Set("OPENCL_IMAGE_ALIGNMENT", kPitch);
