@@ -1,0 +1,40 @@
+// The ffmpeg program as an independent maker and judge of H.264. What fails here throws std::runtime_error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace FFmpeg {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+/// Runs ffmpeg with `options`, which name the input and the output's format, and returns the output. Any error that
+/// ffmpeg reports is a failure, even one that it gets over.
+Bytes Run(const std::string& options);
+
+/// An H.264 byte stream of `frames` pictures of a moving test pattern, no two alike. It runs at 25 frames a second, and
+/// is one closed group with two B-pictures between references, unless ffmpeg's output `options` say otherwise.
+Bytes MakeStream(int width, int height, int frames, const std::string& options = {});
+
+struct Video
+{
+    int mWidth = 0;
+    int mHeight = 0;
+
+    /// In display order. Each is NV12 without padding: a chroma row has the width rounded up to even.
+    std::vector<Bytes> mFrames;
+};
+
+/// Decodes an 8-bit 4:2:0 H.264 byte stream, through ffmpeg's `filters` if any. Samples keep their range.
+Video Decode(std::span<const uint8_t> stream, const std::string& filters = {});
+
+/// In decibels; infinite for equal samples.
+double PSNR(std::span<const uint8_t> a, std::span<const uint8_t> b);
+
+} // namespace FFmpeg
