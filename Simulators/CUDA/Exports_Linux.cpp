@@ -6,8 +6,9 @@
 namespace Simulation::CUDA {
 namespace {
 
-// A program that is linked with the driver may have symbols resolved before any library is initialised.
-bool initialised = false;
+// A program that is linked with the driver may have symbols resolved before any library is initialised. The flag
+// is volatile so that the compiler does not run the constructor itself.
+volatile bool initialised = false;
 
 [[gnu::constructor]] void NoteInitialised()
 {

@@ -82,7 +82,7 @@ bool SkipAnnotation(Lexer& lexer)
     return found;
 }
 
-// A device function may stay in the text after it was inlined. A call of it is an unknown instruction.
+// A device function may stay in the text after it was inlined.
 void SkipFunction(Lexer& lexer)
 {
     for (int depth = 0;;) {
@@ -173,6 +173,8 @@ private:
         } else if (space == Space::kShared || space == Space::kLocal) {
             mKernel.mVariables.push_back(ParseVariable(mLexer, *space));
             mLexer.Expect(";");
+        } else if (space == Space::kParameter) {
+            mLexer.Fail("calls are not supported: a function was not inlined");
         } else if (mLexer.Accept(":")) {
             if (!mLabels.emplace(token, mKernel.mCode.size()).second)
                 mLexer.Fail("the label " + Quote(token) + " is defined twice");
