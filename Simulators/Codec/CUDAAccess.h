@@ -6,17 +6,18 @@
 
 #include <cstddef>
 
+// In the simulated driver all versions of a name are one function. The plain names stay when a test hides the others.
 extern "C" {
 CUresult cuCtxGetCurrent(CUcontext* context);
 CUresult cuCtxGetDevice(CUdevice* device);
-CUresult cuCtxPushCurrent_v2(CUcontext context);
-CUresult cuCtxPopCurrent_v2(CUcontext* context);
-CUresult cuMemAlloc_v2(CUdeviceptr* address, size_t size);
-CUresult cuMemFree_v2(CUdeviceptr address);
-CUresult cuMemGetAddressRange_v2(CUdeviceptr* base, size_t* size, CUdeviceptr address);
-CUresult cuMemcpyHtoD_v2(CUdeviceptr destination, const void* source, size_t size);
-CUresult cuMemcpyHtoDAsync_v2(CUdeviceptr destination, const void* source, size_t size, CUstream stream);
-CUresult cuMemcpyDtoH_v2(void* destination, CUdeviceptr source, size_t size);
+CUresult cuCtxPushCurrent(CUcontext context);
+CUresult cuCtxPopCurrent(CUcontext* context);
+CUresult cuMemAlloc(CUdeviceptr* address, size_t size);
+CUresult cuMemFree(CUdeviceptr address);
+CUresult cuMemGetAddressRange(CUdeviceptr* base, size_t* size, CUdeviceptr address);
+CUresult cuMemcpyHtoD(CUdeviceptr destination, const void* source, size_t size);
+CUresult cuMemcpyHtoDAsync(CUdeviceptr destination, const void* source, size_t size, CUstream stream);
+CUresult cuMemcpyDtoH(void* destination, CUdeviceptr source, size_t size);
 CUresult cuStreamSynchronize(CUstream stream);
 }
 
@@ -26,13 +27,13 @@ namespace Simulation::Codec {
 class ContextScope
 {
 public:
-    explicit ContextScope(CUcontext context) : mPushed(context && cuCtxPushCurrent_v2(context) == CUDA_SUCCESS) {}
+    explicit ContextScope(CUcontext context) : mPushed(context && cuCtxPushCurrent(context) == CUDA_SUCCESS) {}
 
     ~ContextScope()
     {
         CUcontext popped = nullptr;
         if (mPushed)
-            cuCtxPopCurrent_v2(&popped);
+            cuCtxPopCurrent(&popped);
     }
 
     ContextScope(const ContextScope&) = delete;

@@ -21,7 +21,7 @@ public:
     {
         const InternalCalls internal;
         std::unique_lock lock(mMutex);
-        FailUnless(cuCtxPushCurrent_v2(mContext) == CUDA_SUCCESS, CUDA_ERROR_INVALID_CONTEXT);
+        FailUnless(cuCtxPushCurrent(mContext) == CUDA_SUCCESS, CUDA_ERROR_INVALID_CONTEXT);
         mOwner = std::this_thread::get_id();
         ++mDepth;
         lock.release();
@@ -32,7 +32,7 @@ public:
         Require(mOwner == std::this_thread::get_id(), CUDA_ERROR_INVALID_VALUE, "this thread does not hold the lock");
         const InternalCalls internal;
         CUcontext popped = nullptr;
-        cuCtxPopCurrent_v2(&popped);
+        cuCtxPopCurrent(&popped);
         if (--mDepth == 0)
             mOwner = std::thread::id();
         mMutex.unlock();

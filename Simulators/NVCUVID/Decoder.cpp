@@ -121,7 +121,7 @@ void Decoder::AllocateOutputs()
     FailUnless(access.HasContext(), CUDA_ERROR_INVALID_CONTEXT);
     while (mOutputs.size() < mInfo.ulNumOutputSurfaces) {
         CUdeviceptr address = 0;
-        if (const CUresult result = cuMemAlloc_v2(&address, SurfaceSize()); result != CUDA_SUCCESS) {
+        if (const CUresult result = cuMemAlloc(&address, SurfaceSize()); result != CUDA_SUCCESS) {
             FreeOutputs();
             throw Refusal{result, nullptr};
         }
@@ -132,7 +132,7 @@ void Decoder::AllocateOutputs()
 void Decoder::FreeOutputs()
 {
     for (const Output& output : mOutputs)
-        cuMemFree_v2(output.mAddress);
+        cuMemFree(output.mAddress);
     mOutputs.clear();
 }
 
@@ -209,7 +209,7 @@ CUdeviceptr Decoder::Map(int index, CUstream stream)
 
     CUresult result = stream ? cuStreamSynchronize(stream) : CUDA_SUCCESS;
     if (result == CUDA_SUCCESS)
-        result = cuMemcpyHtoD_v2(output->mAddress, mSurfaces[index].data(), SurfaceSize());
+        result = cuMemcpyHtoD(output->mAddress, mSurfaces[index].data(), SurfaceSize());
     FailUnless(result == CUDA_SUCCESS, result);
 
     output->mMapped = true;
@@ -236,7 +236,7 @@ void Decoder::Unmap(CUdeviceptr address)
     // In the default stream, as the next mapping would: work that this does not wait for reads junk every time.
     const std::vector<uint8_t> junk(SurfaceSize(), kJunk);
     if (access.HasContext())
-        cuMemcpyHtoDAsync_v2(address, junk.data(), junk.size(), nullptr);
+        cuMemcpyHtoDAsync(address, junk.data(), junk.size(), nullptr);
 }
 
 void Decoder::RefuseUnmap(CUdeviceptr address)

@@ -55,7 +55,7 @@ bool Session::IsAllocated(const Resource& resource) const
     const ContextScope scope(mContext);
     CUdeviceptr base = 0;
     size_t size = 0;
-    return scope.IsCurrent() && cuMemGetAddressRange_v2(&base, &size, resource.mAddress) == CUDA_SUCCESS &&
+    return scope.IsCurrent() && cuMemGetAddressRange(&base, &size, resource.mAddress) == CUDA_SUCCESS &&
            uint64_t{resource.mPitch} * resource.mHeight / 2 * 3 <= size - (resource.mAddress - base);
 }
 
@@ -124,8 +124,8 @@ std::vector<uint8_t> Session::ReadSamples(const Resource& resource)
     std::vector<uint8_t> samples(lumaSize + lumaSize / 2);
 
     const ContextScope scope(mContext);
-    FailUnless(scope.IsCurrent() && cuMemcpyDtoH_v2(samples.data(), resource.mAddress, lumaSize) == CUDA_SUCCESS &&
-                   cuMemcpyDtoH_v2(&samples[lumaSize], chroma, lumaSize / 2) == CUDA_SUCCESS,
+    FailUnless(scope.IsCurrent() && cuMemcpyDtoH(samples.data(), resource.mAddress, lumaSize) == CUDA_SUCCESS &&
+                   cuMemcpyDtoH(&samples[lumaSize], chroma, lumaSize / 2) == CUDA_SUCCESS,
                NV_ENC_ERR_INVALID_DEVICE);
     return samples;
 }

@@ -106,7 +106,7 @@ protected:
     }
 
     /// The call failed, with one violation that holds `text`.
-    static testing::AssertionResult Rejected(CUresult result, const std::string& text)
+    static testing::AssertionResult Rejected(int result, const std::string& text)
     {
         const auto violations = Simulation::TakeViolations();
         if (result != CUDA_SUCCESS && violations.size() == 1 && violations[0].find(text) != std::string::npos)

@@ -2,10 +2,12 @@
 #include "FFmpeg.h"
 #include "NVCUVID/EntryPoints.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -31,12 +33,17 @@ const std::vector<Bytes>& PlainFrames()
 class NVCUVIDSimulator : public CodecFixture
 {
 protected:
-    NVCUVIDSimulator() { EXPECT_EQ(cuvidCtxLockCreate(&mLock, mContext), CUDA_SUCCESS); }
+    void SetUp() override
+    {
+        CodecFixture::SetUp();
+        EXPECT_CUDA(cuvidCtxLockCreate(&mLock, mContext));
+    }
 
-    ~NVCUVIDSimulator() override
+    void TearDown() override
     {
         cuvidDestroyDecoder(mDecoder);
-        EXPECT_EQ(cuvidCtxLockDestroy(mLock), CUDA_SUCCESS);
+        EXPECT_CUDA(cuvidCtxLockDestroy(mLock));
+        CodecFixture::TearDown();
     }
 
     CUresult Parse(const Bytes& stream, size_t packetSize = SIZE_MAX, CUvideotimestamp start = 0)
@@ -80,7 +87,7 @@ protected:
         const size_t rows = mInfo.ulTargetHeight * 3 / 2;
         Bytes surface(rows * mPitch);
         const Simulation::Codec::ContextScope scope(mContext);
-        EXPECT_EQ(cuMemcpyDtoH_v2(surface.data(), address, surface.size()), CUDA_SUCCESS);
+        EXPECT_CUDA(cuMemcpyDtoH(surface.data(), address, surface.size()));
         Bytes frame;
         for (size_t row = 0; row < rows; ++row)
             frame.insert(frame.end(), &surface[row * mPitch], &surface[row * mPitch + mInfo.ulTargetWidth]);
@@ -271,27 +278,46 @@ TEST_F(NVCUVIDSimulator, ReportsMisuse)
 {
     ASSERT_EQ(Parse(PlainStream()), CUDA_SUCCESS);
     CUdeviceptr first = 0, second = 0, third = 0;
-    EXPECT_TRUE(IsViolation(Map(kSurfaces, first), "no picture"));
+    EXPECT_TRUE(Rejected(Map(kSurfaces, first), "no picture"));
     ASSERT_EQ(Map(0, first), CUDA_SUCCESS);
     ASSERT_EQ(Map(1, second), CUDA_SUCCESS);
-    EXPECT_TRUE(IsViolation(Map(2, third), "mapped already"));
-    EXPECT_TRUE(IsViolation(cuvidDestroyDecoder(mDecoder), "still mapped"));
-    EXPECT_TRUE(IsViolation(cuvidCtxLockDestroy(mLock), "still uses"));
+    EXPECT_TRUE(Rejected(Map(2, third), "mapped already"));
+    EXPECT_TRUE(Rejected(cuvidDestroyDecoder(mDecoder), "still mapped"));
+    EXPECT_TRUE(Rejected(cuvidCtxLockDestroy(mLock), "still uses"));
 
     const Bytes picture = Read(first);
-    EXPECT_EQ(cuvidUnmapVideoFrame64(mDecoder, first), CUDA_SUCCESS);
+    EXPECT_CUDA(cuvidUnmapVideoFrame64(mDecoder, first));
     EXPECT_TRUE(Read(first) != picture);
-    EXPECT_TRUE(IsViolation(cuvidUnmapVideoFrame64(mDecoder, first), "no mapping"));
-    EXPECT_EQ(cuvidUnmapVideoFrame64(mDecoder, second), CUDA_SUCCESS);
+    EXPECT_TRUE(Rejected(cuvidUnmapVideoFrame64(mDecoder, first), "no mapping"));
+    EXPECT_CUDA(cuvidUnmapVideoFrame64(mDecoder, second));
 
     CUVIDPICPARAMS stale = {};
-    EXPECT_TRUE(IsViolation(cuvidDecodePicture(mDecoder, &stale), "decode callback"));
-    EXPECT_TRUE(IsViolation(cuvidDestroyVideoParser(mDecoder), "not alive"));
+    EXPECT_TRUE(Rejected(cuvidDecodePicture(mDecoder, &stale), "decode callback"));
+    EXPECT_TRUE(Rejected(cuvidDestroyVideoParser(mDecoder), "not alive"));
 
     mAdjustInfo = [](CUVIDDECODECREATEINFO& info) { info.ulWidth += 16; };
-    EXPECT_TRUE(IsViolation(Parse(PlainStream()), "another coded size"));
+    EXPECT_TRUE(Rejected(Parse(PlainStream()), "another coded size"));
     mAdjustInfo = [](CUVIDDECODECREATEINFO& info) { info.vidLock = nullptr; };
-    EXPECT_TRUE(IsViolation(Parse(PlainStream()), "not current"));
+    EXPECT_TRUE(Rejected(Parse(PlainStream()), "not current"));
+}
+
+TEST_F(NVCUVIDSimulator, WorkQueuedBeforeAnUnmapStillReadsThePicture)
+{
+    ASSERT_EQ(Parse(PlainStream()), CUDA_SUCCESS);
+    CUdeviceptr address = 0;
+    ASSERT_EQ(Map(mDisplayed.back().picture_index, address), CUDA_SUCCESS);
+    const Simulation::Codec::ContextScope scope(mContext);
+    CUstream stream = nullptr;
+    EXPECT_CUDA(cuStreamCreate(&stream, 0));
+    Keep(stream, cuStreamDestroy);
+
+    Bytes row(mInfo.ulTargetWidth);
+    Simulation::Set("CUDA_HOLD", 1);
+    EXPECT_CUDA(cuMemcpyDtoHAsync(row.data(), address, row.size(), stream));
+    EXPECT_CUDA(cuvidUnmapVideoFrame64(mDecoder, address));
+    Simulation::Set("CUDA_HOLD", 0);
+    EXPECT_CUDA(cuStreamSynchronize(stream));
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), PlainFrames().back().begin()));
 }
 
 TEST_F(NVCUVIDSimulator, TheContextLockMakesItsContextCurrentAndKeepsMappingsWaiting)
@@ -304,9 +330,9 @@ TEST_F(NVCUVIDSimulator, TheContextLockMakesItsContextCurrentAndKeepsMappingsWai
 
     auto frame = std::async(std::launch::async, [&] { return ReadSurface(mDisplayed.back().picture_index); });
     EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    EXPECT_EQ(cuvidCtxUnlock(mLock, 0), CUDA_SUCCESS);
+    EXPECT_CUDA(cuvidCtxUnlock(mLock, 0));
     EXPECT_TRUE(frame.get() == PlainFrames().back());
-    EXPECT_TRUE(IsViolation(cuvidCtxUnlock(mLock, 0), "does not hold"));
+    EXPECT_TRUE(Rejected(cuvidCtxUnlock(mLock, 0), "does not hold"));
 }
 
 TEST_F(NVCUVIDSimulator, RefusesWhatIsBeyondItWithoutBlame)

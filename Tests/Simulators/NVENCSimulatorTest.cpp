@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -45,12 +46,13 @@ protected:
         NV_ENC_OUTPUT_PTR mOutput = nullptr;
     };
 
-    NVENCSimulator()
+    void SetUp() override
     {
+        CodecFixture::SetUp();
         EXPECT_EQ(NvEncodeAPICreateInstance(&mAPI), NV_ENC_SUCCESS);
         const ContextScope scope(mContext);
         for (Buffer& buffer : mBuffers)
-            EXPECT_EQ(cuMemAlloc_v2(&buffer.mSurface, kSurfaceSize), CUDA_SUCCESS);
+            buffer.mSurface = Allocate(kSurfaceSize);
 
         mConfig.gopLength = 15;
         mConfig.frameIntervalP = 3;
@@ -68,12 +70,10 @@ protected:
         mParameters.encodeConfig = &mConfig;
     }
 
-    ~NVENCSimulator() override
+    void TearDown() override
     {
         Close();
-        const ContextScope scope(mContext);
-        for (const Buffer& buffer : mBuffers)
-            cuMemFree_v2(buffer.mSurface);
+        CodecFixture::TearDown();
     }
 
     NVENCSTATUS OpenSession(void*& encoder)
@@ -143,7 +143,7 @@ protected:
             std::copy_n(&video.mFrames[index][row * video.mWidth], video.mWidth, &surface[surfaceRow * kPitch]);
         }
         const ContextScope scope(mContext);
-        EXPECT_EQ(cuMemcpyHtoD_v2(buffer.mSurface, surface.data(), surface.size()), CUDA_SUCCESS);
+        EXPECT_CUDA(cuMemcpyHtoD(buffer.mSurface, surface.data(), surface.size()));
     }
 
     NVENCSTATUS Map(Buffer& buffer)
@@ -308,7 +308,7 @@ TEST_F(NVENCSimulator, ReconfiguresSizeAndBitRate)
     mParameters.encodeHeight = kSurfaceHeight;
     mParameters.frameRateNum = mParameters.frameRateDen = 0;
     mConfig.rcParams.averageBitRate = 50'000'000;
-    EXPECT_TRUE(IsViolation(Submit(0, 0, larger), "not the configured one"));
+    EXPECT_TRUE(Rejected(Submit(0, 0, larger), "not the configured one"));
     mPending.clear();
     mAPI.nvEncUnmapInputResource(mEncoder, mBuffers[0].mInput);
     ASSERT_EQ(Reconfigure(), NV_ENC_SUCCESS);
@@ -316,39 +316,39 @@ TEST_F(NVENCSimulator, ReconfiguresSizeAndBitRate)
     ExpectStreamShows(larger);
 
     mConfig.gopLength = 16;
-    EXPECT_TRUE(IsViolation(Reconfigure(), "cannot be changed"));
+    EXPECT_TRUE(Rejected(Reconfigure(), "cannot be changed"));
     mParameters.encodeWidth += 2;
-    EXPECT_TRUE(IsViolation(Reconfigure(), "maximum"));
+    EXPECT_TRUE(Rejected(Reconfigure(), "maximum"));
 }
 
 TEST_F(NVENCSimulator, ReportsMisuse)
 {
     ASSERT_EQ(Open(), NV_ENC_SUCCESS);
-    EXPECT_TRUE(IsViolation(Lock(mBuffers[0]), "block for ever"));
+    EXPECT_TRUE(Rejected(Lock(mBuffers[0]), "block for ever"));
     ASSERT_EQ(Submit(0), NV_ENC_SUCCESS);
     ASSERT_EQ(Submit(1), NV_ENC_ERR_NEED_MORE_INPUT);
     Buffer& held = mBuffers[1];
     Buffer& spare = mBuffers[2];
     EXPECT_EQ(Lock(held, false), NV_ENC_ERR_LOCK_BUSY);
-    EXPECT_TRUE(IsViolation(Lock(held), "block for ever"));
-    EXPECT_TRUE(IsViolation(Reconfigure(), "held back"));
-    EXPECT_TRUE(IsViolation(Map(held), "mapped already"));
-    EXPECT_TRUE(IsViolation(mAPI.nvEncUnmapInputResource(mEncoder, held.mInput), "still being encoded"));
-    EXPECT_TRUE(IsViolation(mAPI.nvEncUnregisterResource(mEncoder, held.mResource), "still mapped"));
-    EXPECT_TRUE(IsViolation(mAPI.nvEncDestroyBitstreamBuffer(mEncoder, held.mOutput), "still being written"));
-    EXPECT_TRUE(IsViolation(mAPI.nvEncUnlockBitstream(mEncoder, held.mOutput), "not locked"));
-    EXPECT_TRUE(IsViolation(mAPI.nvEncDestroyEncoder(mEncoder), "still has"));
+    EXPECT_TRUE(Rejected(Lock(held), "block for ever"));
+    EXPECT_TRUE(Rejected(Reconfigure(), "held back"));
+    EXPECT_TRUE(Rejected(Map(held), "mapped already"));
+    EXPECT_TRUE(Rejected(mAPI.nvEncUnmapInputResource(mEncoder, held.mInput), "still being encoded"));
+    EXPECT_TRUE(Rejected(mAPI.nvEncUnregisterResource(mEncoder, held.mResource), "still mapped"));
+    EXPECT_TRUE(Rejected(mAPI.nvEncDestroyBitstreamBuffer(mEncoder, held.mOutput), "still being written"));
+    EXPECT_TRUE(Rejected(mAPI.nvEncUnlockBitstream(mEncoder, held.mOutput), "not locked"));
+    EXPECT_TRUE(Rejected(mAPI.nvEncDestroyEncoder(mEncoder), "still has"));
 
     ASSERT_EQ(Map(spare), NV_ENC_SUCCESS);
-    EXPECT_TRUE(IsViolation(EncodePicture(spare.mInput, held.mOutput), "not collected"));
-    EXPECT_TRUE(IsViolation(EncodePicture(spare.mResource, spare.mOutput), "not alive"));
+    EXPECT_TRUE(Rejected(EncodePicture(spare.mInput, held.mOutput), "not collected"));
+    EXPECT_TRUE(Rejected(EncodePicture(spare.mResource, spare.mOutput), "not alive"));
     NV_ENC_REGISTERED_PTR resource = nullptr;
-    EXPECT_TRUE(IsViolation(Register(spare.mSurface + kPitch, resource), "within an allocation"));
+    EXPECT_TRUE(Rejected(Register(spare.mSurface + kPitch, resource), "within an allocation"));
     auto modern = Versioned<NV_ENC_PIC_PARAMS>(NV_ENC_PIC_PARAMS_VER);
-    EXPECT_TRUE(IsViolation(mAPI.nvEncEncodePicture(mEncoder, &modern), "version word"));
+    EXPECT_TRUE(Rejected(mAPI.nvEncEncodePicture(mEncoder, &modern), "version word"));
 
     Upload(mBuffers[0], Footage(), 5);
-    EXPECT_TRUE(IsViolation(Lock(mBuffers[0]), "was written"));
+    EXPECT_TRUE(Rejected(Lock(mBuffers[0]), "was written"));
 }
 
 TEST_F(NVENCSimulator, HasSettableLimitsAndCapabilities)
