@@ -26,10 +26,14 @@ Session::Session(CUcontext context) : mContext(context)
     FailUnless(scope.IsCurrent() && cuCtxGetDevice(&mDevice) == CUDA_SUCCESS, NV_ENC_ERR_INVALID_DEVICE);
 }
 
+void Session::CheckInitialized() const
+{
+    FailUnless(mEngine.has_value(), NV_ENC_ERR_ENCODER_NOT_INITIALIZED);
+}
+
 Engine& Session::GetEngine()
 {
-    if (!mEngine)
-        throw Refusal{NV_ENC_ERR_ENCODER_NOT_INITIALIZED, nullptr};
+    CheckInitialized();
     return *mEngine;
 }
 
@@ -66,7 +70,7 @@ bool Session::IsMapped(const Resource& resource) const
 
 void Session::RegisterResource(NV_ENC_REGISTER_RESOURCE& parameters)
 {
-    GetEngine();
+    CheckInitialized();
     // Version 4.0 has no field for the format, which is NV12.
     FailUnless(parameters.resourceType == NV_ENC_INPUT_RESOURCE_TYPE_CUDADEVICEPTR &&
                    parameters.bufferFormat <= NV_ENC_BUFFER_FORMAT_NV12,
@@ -104,7 +108,7 @@ void Session::UnmapInput(NV_ENC_INPUT_PTR input)
 
 void Session::CreateBitstreamBuffer(NV_ENC_CREATE_BITSTREAM_BUFFER& parameters)
 {
-    GetEngine();
+    CheckInitialized();
     parameters.bitstreamBuffer = mOutputs.Add(std::make_shared<Output>());
 }
 

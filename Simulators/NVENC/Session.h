@@ -66,6 +66,7 @@ private:
         size_t mSamplesHash = 0;
     };
 
+    void CheckInitialized() const;
     Engine& GetEngine();
     bool IsAllocated(const Resource& resource) const;
     bool IsMapped(const Resource& resource) const;
