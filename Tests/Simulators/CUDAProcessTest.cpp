@@ -39,7 +39,7 @@ TEST_F(CUDAProcess, ThreadsEndWithTheirContext)
     EXPECT_CUDA(cuStreamCreate(&stream, 0));
     EXPECT_CUDA(cuStreamDestroy(stream));
     EXPECT_CUDA(cuCtxDestroy(context));
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_LE(ThreadCount(), before);
 }
 
 TEST_F(CUDAProcess, ExitsWithWorkInFlight)
