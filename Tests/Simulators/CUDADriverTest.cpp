@@ -87,7 +87,7 @@ TEST_F(CUDADriver, CopiesRectanglesThroughPitchedMemoryAndArrays)
 
 TEST_F(CUDADriver, KernelsReachHostMemoryWhileItIsRegistered)
 {
-    const CUfunction kernel = Load(Text("st.global.u8 [%out], 9;"));
+    CUfunction kernel = Load(Text("st.global.u8 [%out], 9;"));
     Bytes host(16);
     EXPECT_CUDA(cuMemHostRegister(&host[4], 8, 0));
     EXPECT_EQ(cuMemHostRegister(&host[0], 5, 0), CUDA_ERROR_HOST_MEMORY_ALREADY_REGISTERED);
@@ -103,7 +103,7 @@ TEST_F(CUDADriver, KernelsReachHostMemoryWhileItIsRegistered)
 
 TEST_F(CUDADriver, WorkIsDoneLaterButAPageableSourceIsReadAtOnce)
 {
-    const CUstream stream = NewStream();
+    CUstream stream = NewStream();
     const CUdeviceptr device = Allocate(2);
     void* pinned = nullptr;
     EXPECT_CUDA(cuMemHostAlloc(&pinned, 1, 0));
@@ -115,7 +115,7 @@ TEST_F(CUDADriver, WorkIsDoneLaterButAPageableSourceIsReadAtOnce)
     EXPECT_CUDA(cuMemcpyHtoDAsync(device, &pageable, 1, stream));
     EXPECT_CUDA(cuMemcpyHtoDAsync(device + 1, pinned, 1, stream));
     EXPECT_CUDA(cuMemcpyDtoHAsync(result.data(), device, 2, stream));
-    const CUevent done = Record(stream);
+    CUevent done = Record(stream);
     pageable = *static_cast<uint8_t*>(pinned) = 2;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(cuEventQuery(done), CUDA_ERROR_NOT_READY);
@@ -128,16 +128,16 @@ TEST_F(CUDADriver, WorkIsDoneLaterButAPageableSourceIsReadAtOnce)
 
 TEST_F(CUDADriver, StreamsAreOrderedByEventsAndByTheDefaultStream)
 {
-    const CUstream first = NewStream();
-    const CUstream second = NewStream();
+    CUstream first = NewStream();
+    CUstream second = NewStream();
     const CUdeviceptr device = Allocate(1);
     Simulation::Set("CUDA_LATENCY_US", 2000);
     uint8_t value = 0;
     for (const auto& [writer, reader] : {std::pair{first, second}, {first, nullptr}, {nullptr, second}}) {
-        const CUevent start = Record(writer);
+        CUevent start = Record(writer);
         for (int i = 0; i < 5; ++i)
             EXPECT_CUDA(cuMemcpyHtoDAsync(device, &++value, 1, writer));
-        const CUevent end = Record(writer);
+        CUevent end = Record(writer);
         EXPECT_CUDA(writer && reader ? cuStreamWaitEvent(reader, end, 0) : CUDA_SUCCESS);
         uint8_t read = 0;
         EXPECT_CUDA(cuMemcpyDtoHAsync(&read, device, 1, reader));
@@ -151,10 +151,10 @@ TEST_F(CUDADriver, StreamsAreOrderedByEventsAndByTheDefaultStream)
 
 TEST_F(CUDADriver, FailedWorkShowsInItsEvent)
 {
-    const CUevent before = Record(nullptr);
+    CUevent before = Record(nullptr);
     EXPECT_CUDA(cuCtxSynchronize());
     Simulation::Set("CUDA_WORK_FAILS", 1);
-    const CUevent after = Record(nullptr);
+    CUevent after = Record(nullptr);
     EXPECT_EQ(cuEventSynchronize(after), CUDA_ERROR_LAUNCH_FAILED);
     EXPECT_EQ(cuEventQuery(after), CUDA_ERROR_LAUNCH_FAILED);
     EXPECT_CUDA(cuEventQuery(before));
@@ -162,7 +162,7 @@ TEST_F(CUDADriver, FailedWorkShowsInItsEvent)
 
 TEST_F(CUDADriver, CallsNeedTheRightContextOnTheirOwnThread)
 {
-    const CUstream stream = NewStream();
+    CUstream stream = NewStream();
     CUdeviceptr address = 0;
     std::thread([&] { EXPECT_TRUE(Rejected(cuMemAlloc(&address, 1), "cuMemAlloc: no context is current")); }).join();
 
@@ -179,9 +179,9 @@ TEST_F(CUDADriver, CallsNeedTheRightContextOnTheirOwnThread)
 
 TEST_F(CUDADriver, TheParameterBlockMustMatchTheKernel)
 {
-    const CUfunction kernel = Load(".version 3.2\n.target sm_20\n.address_size 64\n"
-                                   ".entry k(.param .u32 value, .param .u64 out) { .reg .b64 a, b;"
-                                   "ld.param.u32 a, [value]; ld.param.u64 b, [out]; st.u8 [b], a; }");
+    CUfunction kernel = Load(".version 3.2\n.target sm_20\n.address_size 64\n"
+                             ".entry k(.param .u32 value, .param .u64 out) { .reg .b64 a, b;"
+                             "ld.param.u32 a, [value]; ld.param.u64 b, [out]; st.u8 [b], a; }");
     uint32_t value = 42;
     CUdeviceptr out = Allocate(1);
     EXPECT_TRUE(Rejected(cuParamSetv(kernel, 4, &out, 8), "kernel k: 8 bytes at offset 4 match no parameter"));

@@ -101,7 +101,7 @@ TEST_F(PTX, ComputesEachKindOfInstruction)
 TEST_F(PTX, ThreadsOfAWarpGoTheirOwnWays)
 {
     // Thread n sums 1 to n. Thread 3 leaves early, and thread 5 takes a detour that lies behind the end.
-    const CUfunction kernel = Load(Text(kOwnWord + R"(
+    CUfunction kernel = Load(Text(kOwnWord + R"(
         setp.eq.s32 %p0, %r0, 3; @%p0 ret;
         mov.u32 %r1, 0;
         setp.eq.s32 %p0, %r0, 5; @%p0 bra DETOUR;
@@ -125,7 +125,7 @@ TEST_F(PTX, ThreadsOfAWarpGoTheirOwnWays)
 
 TEST_F(PTX, EveryThreadOfALargeGridRunsOnce)
 {
-    const CUfunction kernel = Load(Text(R"(
+    CUfunction kernel = Load(Text(R"(
         mad.lo.s32 %r0, %ctaid.z, %nctaid.y, %ctaid.y; mad.lo.s32 %r0, %r0, %nctaid.x, %ctaid.x;
         mad.lo.s32 %r0, %r0, %ntid.z, %tid.z; mad.lo.s32 %r0, %r0, %ntid.y, %tid.y;
         mad.lo.s32 %r0, %r0, %ntid.x, %tid.x; mad.wide.u32 %d0, %r0, 4, %out;
@@ -141,7 +141,7 @@ TEST_F(PTX, EveryThreadOfALargeGridRunsOnce)
 TEST_F(PTX, SharedMemoryCrossesABarrierAndLocalMemoryStaysPrivate)
 {
     // Thread n gives n + 2 (69 - n) + 3 (69 - n).
-    const CUfunction kernel = Load(Text(kOwnWord + R"(
+    CUfunction kernel = Load(Text(kOwnWord + R"(
         .shared .align 4 .b8 fixed[280];
         .local .align 4 .b8 depot[8];
         mov.u64 %d1, fixed; mov.u64 %d2, dynamic; cvta.shared.u64 %d2, %d2;
@@ -154,7 +154,7 @@ TEST_F(PTX, SharedMemoryCrossesABarrierAndLocalMemoryStaysPrivate)
         mad.wide.u32 %d3, %r0, 4, %d2; ld.u32 %r2, [%d3];
         ld.local.u32 %r3, [depot+4];
         add.s32 %r1, %r1, %r2; add.s32 %r1, %r1, %r3; st.global.u32 [%d0], %r1;)",
-                                        ".extern .shared .align 4 .b8 dynamic[];"));
+                                  ".extern .shared .align 4 .b8 dynamic[];"));
     const CUdeviceptr out = Allocate(280);
     EXPECT_CUDA(Launch(kernel, out, 70, 1, 280));
     const Words words = Download<uint32_t>(out, 70);
@@ -164,9 +164,9 @@ TEST_F(PTX, SharedMemoryCrossesABarrierAndLocalMemoryStaysPrivate)
 
 TEST_F(PTX, ModuleVariablesAreInitialisedAndCanBeWrittenByTheHost)
 {
-    const CUfunction kernel = Load(Text("ld.const.v2.u32 {%r0, %r1}, [table]; ld.global.u32 %r2, [one];"
-                                        "ld.const.u32 %r3, [table+8]; st.v4.u32 [%out], {%r0, %r1, %r2, %r3};",
-                                        ".const .align 8 .b8 table[12] = {1, 2}; .visible .global .f32 one = 1.0;"));
+    CUfunction kernel = Load(Text("ld.const.v2.u32 {%r0, %r1}, [table]; ld.global.u32 %r2, [one];"
+                                  "ld.const.u32 %r3, [table+8]; st.v4.u32 [%out], {%r0, %r1, %r2, %r3};",
+                                  ".const .align 8 .b8 table[12] = {1, 2}; .visible .global .f32 one = 1.0;"));
     CUdeviceptr table = 0;
     size_t size = 0;
     EXPECT_CUDA(cuModuleGetGlobal(&table, &size, mModule, "table"));
@@ -180,10 +180,10 @@ TEST_F(PTX, ModuleVariablesAreInitialisedAndCanBeWrittenByTheHost)
 
 TEST_F(PTX, SamplesTextures)
 {
-    const CUfunction kernel = Load(Text("ld.v2.f32 {%f0, %f1}, [%out]; mov.u64 %d1, image;"
-                                        "tex.2d.v4.f32.f32 {%f0, %f1, %f2, %f3}, [%d1, {%f0, %f1}];"
-                                        "st.v2.f32 [%out], {%f0, %f1};",
-                                        ".global .texref image;"));
+    CUfunction kernel = Load(Text("ld.v2.f32 {%f0, %f1}, [%out]; mov.u64 %d1, image;"
+                                  "tex.2d.v4.f32.f32 {%f0, %f1, %f2, %f3}, [%d1, {%f0, %f1}];"
+                                  "st.v2.f32 [%out], {%f0, %f1};",
+                                  ".global .texref image;"));
     CUtexref texture = nullptr;
     EXPECT_CUDA(cuModuleGetTexRef(&texture, mModule, "image"));
     const auto bind = [&](CUarray_format format, unsigned channels, CUdeviceptr address, size_t side) {
@@ -238,7 +238,7 @@ TEST_F(PTX, AFaultSaysWhatAndWhereAndFailsAllLaterWork)
     };
     for (const auto& [code, message] : cases) {
         Simulation::Set("CUDA_MAX_BRANCHES", 1000);
-        const CUfunction kernel = Load(Text(code, ".const .u32 table; .global .texref image;"));
+        CUfunction kernel = Load(Text(code, ".const .u32 table; .global .texref image;"));
         const CUdeviceptr out = Allocate(140);
         EXPECT_CUDA(Launch(kernel, out, 40));
         EXPECT_TRUE(Rejected(cuCtxSynchronize(), message)) << code;

@@ -122,7 +122,7 @@ uint32_t Permute(uint64_t bytes, uint32_t selector)
 template <class T>
 T Minimum(T a, T b)
 {
-    return (a < b) | (b != b) | ((a == b) & (std::copysign(T{1}, a) < 0)) ? a : b;
+    return a < b || std::isnan(b) || (a == b && std::signbit(a)) ? a : b;
 }
 
 template <class T>
