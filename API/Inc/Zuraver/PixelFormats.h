@@ -1,0 +1,43 @@
+// The library's own pixel formats. Initialize registers them with moxmediatypes. Docs/Formats.md gives their layout.
+#pragma once
+
+#include "Zuraver/Export.h"
+
+#include <moxmediatypes/PixelFormat.h>
+
+/// As in <CL/cl.h>, which a caller of GetCLImageFormat includes.
+typedef struct _cl_image_format cl_image_format;
+
+namespace ZV {
+
+// The GPU formats, in which the operations work. In BGRX the fourth channel is there, and means nothing.
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_GPU_BGRA_4444_16f{moxmediatypes::MakePixelFormatName("@CDa"),
+                                                                           0x00040096};
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_GPU_BGRX_4444_16f{moxmediatypes::MakePixelFormatName("@CDx"),
+                                                                           0x00040196};
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_GPU_BGRA_4444_32f{moxmediatypes::MakePixelFormatName("@CDA"),
+                                                                           0x0004009a};
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_GPU_BGRX_4444_32f{moxmediatypes::MakePixelFormatName("@CDX"),
+                                                                           0x0004019a};
+
+/// A plane of two floats for each pixel.
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_GPU_UV_32f{moxmediatypes::MakePixelFormatName("@UVX"),
+                                                                    0x0004299a};
+
+// High-dynamic-range output. The 12-bit formats hold each value in a 16-bit word.
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_RGB_444_12u_PQ_709{moxmediatypes::MakePixelFormatName("@PQ7"),
+                                                                            0x00040006};
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_RGB_444_12u_PQ_P3{moxmediatypes::MakePixelFormatName("@PQP"),
+                                                                           0x00040006};
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_RGB_444_12u_PQ_2020{moxmediatypes::MakePixelFormatName("@PQ2"),
+                                                                             0x00040006};
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_RGB_444_10u_HLG{moxmediatypes::MakePixelFormatName("@HL1"),
+                                                                         0x00040002};
+inline constexpr moxmediatypes::PixelFormat kPixelFormat_RGB_444_12u_HLG{moxmediatypes::MakePixelFormatName("@HL2"),
+                                                                         0x00040006};
+
+/// The format of an OpenCL image that holds such pixels, or one plane of them. Four channels are always CL_RGBA,
+/// whatever their order in memory.
+ZV_API cl_image_format GetCLImageFormat(moxmediatypes::PixelFormat format);
+
+} // namespace ZV

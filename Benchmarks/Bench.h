@@ -1,0 +1,53 @@
+// Every figure is a ratio of two times from the same run, so that it says something about the code and little about the
+// machine. A file registers what to time, and which ratios to show, from a function that it hands to Suite.
+#pragma once
+
+#include "Picture.h"
+
+#include <Zuraver/Zuraver.h>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+namespace ZV::Bench {
+
+inline constexpr int kWidth = 1920;
+inline constexpr int kHeight = 1080;
+inline constexpr int kRowBytes = kWidth * sizeof(float4);
+inline constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
+
+/// The baseline of pixel work: a bare OpenCL kernel that copies one float frame of that size.
+inline constexpr const char* kBareCopy = "Bare copy";
+
+/// Declare one as a constant with static storage. `define` runs after the library has started.
+struct Suite
+{
+    explicit Suite(void (*define)());
+};
+
+/// The OpenCL device. A timed function runs under its exclusive access.
+const DevicePtr& TheDevice();
+
+/// A float frame of noise on that device.
+Testing::DevicePicture MakeFrame(uint32_t seed = 1);
+
+/// Registers something to time under a name.
+void Time(const std::string& name, std::function<void(benchmark::State&)> function);
+
+/// The loop of a timed function: it runs `operation`, and waits for the device. The first run, which may compile, is
+/// not timed. A failure spoils the figure.
+void RunOnDevice(benchmark::State& state, const std::function<Result()>& operation);
+
+struct Row
+{
+    std::string mName;
+    double mGoal = 0; ///< The largest ratio that meets the goal; 0 when there is none.
+    std::string mBaseline = kBareCopy;
+    std::string mPeer{}; ///< What another library takes for the same work.
+};
+
+/// Adds a row to the table: the time of mName, and of mPeer, over that of mBaseline.
+void Show(Row row);
+
+} // namespace ZV::Bench

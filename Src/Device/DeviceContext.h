@@ -1,0 +1,19 @@
+// What the library's own operations need of a device beyond its exported interface.
+#pragma once
+
+#include "Drivers/DriverHandle.h"
+#include "Queue/DriverQueue.h"
+#include "Zuraver/Device.h"
+
+namespace ZV {
+
+/// The caller holds the exclusive access of a device that has a context.
+DriverQueue& GetDriverQueue(const Device& device);
+
+/// A share in the CUcontext or cl_context, for an object that may outlive the device. Empty without a context.
+DriverHandle<void*> ShareContext(const Device& device);
+
+/// For a process that exits without Terminate: lets the work end that would run into the drivers' own clean-up.
+void SettleForExit(Device& device);
+
+} // namespace ZV

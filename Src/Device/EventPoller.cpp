@@ -1,0 +1,137 @@
+#include "Device/EventPoller.h"
+
+#include "Device/DeviceImpl.h"
+#include "Zuraver/Event.h"
+#include "Zuraver/EventPoll.h"
+
+#include <boost/smart_ptr/weak_ptr.hpp>
+
+#include <chrono>
+
+namespace ZV {
+namespace {
+
+constexpr int kPollJobPriority = 5;
+
+/// Short beside the time of a frame, and long enough to leave the core to others.
+constexpr std::chrono::milliseconds kPollInterval(1);
+
+bool HasEnded(Event& event)
+{
+    if (event.IsComplete())
+        return true;
+    if (!event.HasFailed())
+        return false;
+    // It may be the query alone that failed. Waiting for work that did fail takes no time.
+    event.Wait();
+    return true;
+}
+
+} // namespace
+
+void EventPoller::Add(const DevicePtr& device, const EventPtr& event, const boost::function<void()>& callback)
+{
+    moxcore::threads::AsyncExecutorPtr replaced; // Releasing it waits for its jobs, so that happens after the lock.
+    const std::lock_guard lock(mMutex);
+    if (!device->IsInitialized() || device->IsTerminated())
+        return;
+    mPending.push_back({event, callback});
+    if (mIsStopped)
+        return;
+
+    if (auto executor = device->GetExecutor(); executor != mExecutor) {
+        const auto job = [this, weakDevice = boost::weak_ptr<Device>(device)] {
+            if (const DevicePtr alive = weakDevice.lock())
+                RunJob(*alive);
+        };
+        mJob = std::make_unique<moxcore::threads::QueueOnlyOnce>(job, executor, kPollJobPriority);
+        replaced = std::exchange(mExecutor, std::move(executor));
+    }
+    mHasNewEntries = true;
+    mChanged.notify_all();
+    mJob->Queue();
+}
+
+void EventPoller::RunJob(Device& device)
+{
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait_for(lock, kPollInterval, [this] { return mHasNewEntries || mIsStopped; });
+        if (mIsStopped)
+            return;
+    }
+    const ExclusiveAccess access(device);
+    Service(device);
+}
+
+void EventPoller::Service(Device& device)
+{
+    if (std::exchange(mIsServicing, true))
+        return;
+    try {
+        for (const Entry& entry : TakeDue(device))
+            entry.mCallback();
+    } catch (...) {
+        mIsServicing = false;
+        throw;
+    }
+    mIsServicing = false;
+}
+
+std::list<EventPoller::Entry> EventPoller::TakeDue(Device& device)
+{
+    const CommandQueuePtr queue = device.GetCommandQueue();
+    EventPtr marker;
+    std::list<Entry> due;
+
+    const std::lock_guard lock(mMutex);
+    mHasNewEntries = false;
+    for (auto next = mPending.begin(); next != mPending.end();) {
+        const auto entry = next++;
+        if (!entry->mEvent && queue)
+            entry->mEvent = marker ? marker : (marker = queue->EnqueueMarker());
+        if (!entry->mEvent || HasEnded(*entry->mEvent))
+            due.splice(due.end(), mPending, entry);
+    }
+    // Before the callbacks run, so that one which throws does not end the polling of the others.
+    if (!mPending.empty() && mJob)
+        mJob->Queue();
+    return due;
+}
+
+void EventPoller::DropPending()
+{
+    std::list<Entry> dropped; // A callback may hold a frame whose release comes back here.
+    const std::lock_guard lock(mMutex);
+    dropped.swap(mPending);
+}
+
+void EventPoller::Stop()
+{
+    moxcore::threads::AsyncExecutorPtr executor;
+    const std::lock_guard lock(mMutex);
+    mIsStopped = true;
+    mJob.reset();
+    executor.swap(mExecutor);
+    mChanged.notify_all();
+}
+
+void AddEventPoll(const DevicePtr& device, const EventPtr& event, const boost::function<void()>& callback)
+{
+    if (device && callback)
+        device->GetImpl().mEventPoller.Add(device, event, callback);
+}
+
+void ServiceEventPoll(const DevicePtr& device)
+{
+    if (device)
+        device->GetImpl().mEventPoller.Service(*device);
+}
+
+void TerminateEventPoll(const DevicePtr& device)
+{
+    if (device)
+        device->GetImpl().mEventPoller.DropPending();
+}
+
+} // namespace ZV

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Zuraver/Types.h"
+
+#include <boost/function.hpp>
+#include <moxcore/QueueOnlyOnce.h>
+
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+
+namespace ZV {
+
+/// One device's callbacks that wait for events. Zuraver/EventPoll.h states the contract.
+class EventPoller
+{
+public:
+    void Add(const DevicePtr& device, const EventPtr& event, const boost::function<void()>& callback);
+    void Service(Device& device);
+    void DropPending();
+
+    /// Posts no job from now on. Entries are still taken, and stay until they are dropped.
+    void Stop();
+
+private:
+    struct Entry
+    {
+        EventPtr mEvent;
+        boost::function<void()> mCallback;
+    };
+
+    void RunJob(Device& device);
+    std::list<Entry> TakeDue(Device& device);
+
+    bool mIsServicing = false; ///< Guarded by the exclusive access.
+
+    std::mutex mMutex; ///< Guards the rest. It comes after the exclusive access, and before the executor's lock.
+    std::condition_variable mChanged;
+    std::list<Entry> mPending;
+    bool mHasNewEntries = false;
+    bool mIsStopped = false;
+    moxcore::threads::AsyncExecutorPtr mExecutor;
+    std::unique_ptr<moxcore::threads::QueueOnlyOnce> mJob;
+};
+
+} // namespace ZV

@@ -1,0 +1,123 @@
+#include "Device/MemoryMonitor.h"
+
+#include "Device/DeviceImpl.h"
+#include "Zuraver/FrameCache.h"
+
+#include <moxcore/DebugMonitor.h>
+
+#include <iomanip>
+#include <sstream>
+
+namespace ZV {
+namespace {
+
+std::string GetMemoryMonitorName(DeviceFramework framework, const char* suffix)
+{
+    constexpr const char* kFrameworkNames[] = {"CUDA", "OpenCL", "Metal"};
+    return std::string("ZV.") + kFrameworkNames[framework] + "." + suffix;
+}
+
+std::string Figure(double value, int width, int decimals)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << std::setprecision(decimals) << std::setw(width) << value;
+    return text.str();
+}
+
+std::string Gigabytes(uint64_t bytes)
+{
+    return Figure(static_cast<double>(bytes) / 1e9, 6, 3);
+}
+
+std::string Buffers(size_t count)
+{
+    return Figure(static_cast<double>(count), 4, 0);
+}
+
+/// Rounded up, so that only an age of exactly zero shows as zero.
+std::string Age(double generations)
+{
+    return Figure(generations + 0.005f, 6, 2);
+}
+
+} // namespace
+
+void MemoryMonitor::Register(DeviceFramework framework, const char* suffix, MemoryManagerPtr manager)
+{
+    const std::string pageName = GetMemoryMonitorName(framework, suffix);
+    {
+        const std::lock_guard lock(mMutex);
+        mPageName = pageName;
+        mManager = std::move(manager);
+    }
+    moxcore::debug::RegisterDebugMonitorCallback(pageName,
+                                                 [this](moxcore::UTF16StringStream& page) { page << Print(); });
+}
+
+void MemoryMonitor::Unregister()
+{
+    std::string pageName;
+    {
+        const std::lock_guard lock(mMutex);
+        pageName.swap(mPageName);
+        mManager.reset();
+    }
+    if (!pageName.empty())
+        moxcore::debug::UnregisterDebugMonitorCallback(pageName);
+}
+
+void MemoryMonitor::Update()
+{
+    if (!mRefreshRequested.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock lock(mMutex);
+    const MemoryManagerPtr manager = mManager;
+    lock.unlock();
+    if (!manager)
+        return;
+
+    // Cleared first, since a usage callback may take and release the access again.
+    mRefreshRequested = false;
+    Figures figures;
+    FrameCache& cache = manager->GetFrameCache();
+    figures.mFrameCacheSize = cache.GetSize();
+    figures.mFrameCacheCount = cache.GetCount();
+    figures.mFrameCacheLimit = cache.GetLimit();
+    cache.GetStats(&figures.mHitCount, &figures.mAverageInsertAge, &figures.mAverageTouchAge);
+    figures.mOutstanding = manager->FlushPendingFrees();
+    figures.mExternal = manager->GetExternalUsage();
+    manager->GetStatistics(&figures.mAllocated, &figures.mPooledCount, &figures.mBufferCount, &figures.mSoftLimit,
+                           &figures.mHardLimit);
+
+    lock.lock();
+    mFigures = figures;
+}
+
+std::string MemoryMonitor::Print()
+{
+    const std::lock_guard lock(mMutex);
+    mRefreshRequested = true;
+    const Figures& shown = mFigures;
+    std::string page = "Memory.Allocated/External/Outstanding (GB): ";
+    page += Gigabytes(shown.mAllocated) + "/" + Gigabytes(shown.mExternal) + "/" + Gigabytes(shown.mOutstanding);
+    page += "\nBuffers.Count/Pooled (#): ";
+    page += Buffers(shown.mBufferCount) + "/" + Buffers(shown.mPooledCount);
+    page += "\nPool.Limits.Soft/Hard (GB): ";
+    page += Gigabytes(shown.mSoftLimit) + "/" + Gigabytes(shown.mHardLimit);
+    page += "\nFrameCache.Current/Limit/Count (GB/GB/#): ";
+    page += Gigabytes(shown.mFrameCacheSize) + "/" + Gigabytes(shown.mFrameCacheLimit) + "/" +
+            std::to_string(shown.mFrameCacheCount);
+    page += "\nFrameCache.Hits.AverageInsertAge/AverageTouchAge/Count (Generations/Gen/#)";
+    page += Age(shown.mAverageInsertAge) + "/" + Age(shown.mAverageTouchAge) + "/" + std::to_string(shown.mHitCount);
+    return page;
+}
+
+void RegisterMemoryMonitors(Device& device)
+{
+    DeviceImpl& impl = device.GetImpl();
+    impl.mDeviceMemoryMonitor.Register(device.GetFramework(), "DeviceMemory", device.GetDeviceMemoryManager());
+    impl.mHostMemoryMonitor.Register(device.GetFramework(), "HostMemory", device.GetHostMemoryManager());
+}
+
+} // namespace ZV

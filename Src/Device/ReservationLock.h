@@ -1,0 +1,27 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace ZV {
+
+/// A reader-writer lock that knows its writer, and that lets readers past a waiting writer. A reader may be waiting for
+/// work that another reader has yet to start, as a decoder's parser does for its copies; holding that one back would
+/// stall all three.
+class ReservationLock
+{
+public:
+    void Acquire(bool exclusive);
+    /// False, with nothing changed, when there is no such hold.
+    bool Release(bool exclusive);
+    bool IsHeldExclusivelyByCurrentThread() const;
+
+private:
+    mutable std::mutex mMutex;
+    std::condition_variable mReleased;
+    uint32_t mReaderCount = 0;
+    uint32_t mWriter = 0;
+};
+
+} // namespace ZV

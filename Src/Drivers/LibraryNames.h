@@ -1,0 +1,11 @@
+// The file names of the libraries that are loaded at run time, which differ from system to system.
+#pragma once
+
+namespace ZV {
+
+extern const char* const kOpenCLLibraryName;
+extern const char* const kCUDALibraryName;
+extern const char* const kNVCUVIDLibraryName;
+extern const char* const kNVENCLibraryName;
+
+} // namespace ZV

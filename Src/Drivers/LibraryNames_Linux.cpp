@@ -1,0 +1,10 @@
+#include "Drivers/LibraryNames.h"
+
+namespace ZV {
+
+const char* const kOpenCLLibraryName = "libOpenCL.so.1";
+const char* const kCUDALibraryName = "libcuda.so.1";
+const char* const kNVCUVIDLibraryName = "libnvcuvid.so.1";
+const char* const kNVENCLibraryName = "libnvidia-encode.so.1";
+
+} // namespace ZV

@@ -1,0 +1,103 @@
+#include "ImageProcessing/Dispatch.h"
+
+#include "Device/DeviceContext.h"
+#include "Drivers/CUDA.h"
+#include "Drivers/OpenCL.h"
+#include "Zuraver/MemoryManager.h"
+
+namespace ZV {
+namespace {
+
+uint32_t DivideRoundingUp(int count, uint32_t divisor)
+{
+    return (static_cast<uint32_t>(count) + divisor - 1) / divisor;
+}
+
+CUresult SetKernelArguments(CUfunction kernel, std::span<const KernelArgument> arguments)
+{
+    unsigned offset = 0;
+    for (const KernelArgument& argument : arguments) {
+        const auto size = static_cast<unsigned>(argument.Size());
+        CUresult result = CUDA_SUCCESS;
+        if (argument.IsLocalMemory()) {
+            result = CUDA().cuFuncSetSharedSize(kernel, size);
+        } else {
+            offset = (offset + size - 1) / size * size;
+            result = CUDA().cuParamSetv(kernel, static_cast<int>(offset), const_cast<void*>(argument.Data()), size);
+            offset += size;
+        }
+        if (result != CUDA_SUCCESS)
+            return result;
+    }
+    return CUDA().cuParamSetSize(kernel, offset);
+}
+
+cl_int SetKernelArguments(cl_kernel kernel, std::span<const KernelArgument> arguments)
+{
+    cl_uint index = 0;
+    for (const KernelArgument& argument : arguments) {
+        if (const cl_int result = CL().clSetKernelArg(kernel, index++, argument.Size(), argument.Data()))
+            return result;
+    }
+    return CL_SUCCESS;
+}
+
+} // namespace
+
+DriverHandle<void*> FindKernel(Device& device, const char* module, const char* kernel)
+{
+    void* loaded = device.FindModule(module);
+    if (!loaded)
+        return {};
+    if (device.GetFramework() == kDeviceFramework_OpenCL)
+        return Own(CL().clCreateKernel(static_cast<cl_program>(loaded), kernel, nullptr), CL().clReleaseKernel);
+
+    CUfunction function = nullptr;
+    if (CUDA().cuModuleGetFunction(&function, static_cast<CUmodule>(loaded), kernel) != CUDA_SUCCESS)
+        return {};
+    return Own(function, [](CUfunction) { /* It goes with its module. */ });
+}
+
+void* CachedKernel::Find(Device& device) const
+{
+    const auto handle = mHandles.Get(
+        device, [&] { return boost::make_shared<DriverHandle<void*>>(FindKernel(device, mModule, mKernel)); });
+    return handle ? handle->get() : nullptr;
+}
+
+dim3 DefaultBlockSize(const Device& device)
+{
+    switch (device.GetInfo().mVendor) {
+    case kVendor_AMD:
+        return {64, 1, 1};
+    case kVendor_NVIDIA:
+        return {16, 16, 1};
+    default:
+        return {1, 1, 1};
+    }
+}
+
+LaunchShape Cover(int width, int height, dim3 block)
+{
+    return {{DivideRoundingUp(width, block.x), DivideRoundingUp(height, block.y), 1}, block};
+}
+
+Result LaunchKernel(const Device& device, void* kernel, const LaunchShape& shape,
+                    std::span<const KernelArgument> arguments)
+{
+    const Result result = device.GetFramework() == kDeviceFramework_CUDA
+                              ? ToResult(SetKernelArguments(static_cast<CUfunction>(kernel), arguments))
+                              : ToResult(SetKernelArguments(static_cast<cl_kernel>(kernel), arguments));
+    if (Failed(result))
+        return result;
+    return GetDriverQueue(device).LaunchKernel2D(kernel, shape.mGrid.x, shape.mGrid.y, shape.mBlock.x, shape.mBlock.y,
+                                                 nullptr);
+}
+
+boost::shared_ptr<void> AllocateScratchBuffer(const Device& device, size_t bytes)
+{
+    const MemoryManagerPtr pool = device.GetDeviceMemoryManager();
+    return Own(pool->Allocate(bytes, nullptr), [pool](void* buffer) { pool->Free(buffer, nullptr); });
+}
+
+} // namespace ZV

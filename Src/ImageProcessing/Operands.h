@@ -1,0 +1,50 @@
+// The checks that every buffer operation makes before it enqueues anything, in 64-bit arithmetic.
+#pragma once
+
+#include "Support/PixelFormats.h"
+#include "Zuraver/Device.h"
+
+#include <initializer_list>
+
+namespace ZV {
+
+/// A buffer, and where in it the operation's rectangle starts.
+struct Operand
+{
+    const void* mBuffer = nullptr;
+    int mRowBytes = 0;
+    int mX = 0;
+    int mY = 0;
+};
+
+/// An operation on nothing succeeds, before any other check.
+constexpr bool IsEmpty(int width, int height)
+{
+    return width < 1 || height < 1;
+}
+
+/// The device exists, and has a context.
+inline bool IsUsable(const DevicePtr& device)
+{
+    return device && device->HasContext();
+}
+
+/// Whether the kernels' ReadPixel and WritePixel can address the format on this device.
+bool HasKernelPixels(const Device& device, PixelFormat format);
+
+/// Whether the buffer exists, its rows are whole elements and hold the rectangle, and a kernel can index all of it:
+/// rows and pitch within 24 signed bits, elements within 32.
+bool IsAddressable(const Operand& operand, int elementBytes, int width, int height);
+
+/// The usual checks of an operation on four-component pixels, for a rectangle of that size in each operand.
+/// kResult_Unsupported for a format that fails HasKernelPixels, and kResult_Failure for whatever else is wrong.
+Result CheckOperands(const DevicePtr& device, PixelFormat format, int width, int height,
+                     std::initializer_list<Operand> operands);
+
+/// For a format that has a size per pixel.
+constexpr int PitchInPixels(int rowBytes, PixelFormat format)
+{
+    return rowBytes / format.BytesPerPixel();
+}
+
+} // namespace ZV

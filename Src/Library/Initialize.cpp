@@ -1,0 +1,108 @@
+#include "Zuraver/Initialize.h"
+
+#include "Device/DeviceContext.h"
+#include "Device/DeviceList.h"
+#include "Device/DeviceLockSuspension.h"
+#include "Device/MemoryMonitor.h"
+#include "Library/ProcessExit.h"
+#include "ModuleManager/ModuleManager.h"
+#include "Support/PixelFormats.h"
+#include "Support/Settings.h"
+#include "Zuraver/Requirements.h"
+
+#include <IB/VideoFrameSupport.h>
+#include <moxcore/Immortal.h>
+
+#include <list>
+
+namespace ZV {
+namespace {
+
+using moxcore::threads::ScopedLock;
+
+struct LibraryState
+{
+    moxcore::threads::RecursiveMutex mMutex;
+    int mCount = 0;
+};
+
+LibraryState& GetState()
+{
+    static moxcore::utility::Immortal<LibraryState> state;
+    return *state;
+}
+
+bool IsAccelerationDisabled()
+{
+    return GetDebugBool("ZV.DisableAcceleratedRenderer", false) && GetDebugBool("ZV.DisableAcceleratedDisplay", false);
+}
+
+void SettleDevices()
+{
+    for (const DevicePtr& device : GetDevices())
+        SettleForExit(*device);
+}
+
+void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, void* hostDC)
+{
+    IB::Initialize();
+    if (IsAccelerationDisabled())
+        return;
+
+    for (const PixelFormat format : kLibraryPixelFormats)
+        moxmediatypes::RegisterCustomPixelFormatProperties(format.mName, format.mProperties);
+
+    if (useCUDA)
+        ListCUDADevices();
+    if (useOpenCL)
+        ListOpenCLDevices();
+
+    for (const DevicePtr& device : GetDevices()) {
+        if (MeetsAllRequirements(device, true))
+            device->InitializeContext(hostMode, hostGLContext, hostDC);
+    }
+    CallAtProcessExit(SettleDevices);
+}
+
+void ShutDown()
+{
+    // The workers that are waited for below need the devices, which the caller may be holding.
+    const std::vector<DevicePtr> devices = GetDevices();
+    std::list<DeviceLockSuspension> suspensions;
+    for (const DevicePtr& device : devices)
+        suspensions.emplace_back(*device);
+
+    for (const DevicePtr& device : devices)
+        device->TerminateContext();
+    ClearDeviceList();
+    FinishModuleNotifications();
+
+    IB::Shutdown();
+}
+
+} // namespace
+
+void Initialize(bool useCUDA, bool useOpenCL, bool, bool hostMode, void* hostGLContext, void* hostDC)
+{
+    LibraryState& state = GetState();
+    const ScopedLock lock(state.mMutex, "Initialize");
+    if (++state.mCount == 1)
+        StartUp(useCUDA, useOpenCL, hostMode, hostGLContext, hostDC);
+
+    for (const DeviceFramework framework : {kDeviceFramework_CUDA, kDeviceFramework_OpenCL}) {
+        if (const DevicePtr device = GetPrimaryDevice(framework); device && device->HasContext())
+            RegisterMemoryMonitors(*device);
+    }
+}
+
+void Terminate()
+{
+    LibraryState& state = GetState();
+    const ScopedLock lock(state.mMutex, "Terminate");
+    if (state.mCount == 1)
+        ShutDown();
+    if (state.mCount > 0)
+        --state.mCount;
+}
+
+} // namespace ZV

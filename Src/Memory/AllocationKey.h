@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Support/PixelFormats.h"
+
+#include <moxmediatypes/PixelFormatSize.h>
+
+#include <tuple>
+
+namespace ZV {
+
+/// What a pool is asked for: either a byte count, or a shape.
+struct AllocationKey
+{
+    bool IsLinear() const { return mSize != 0; }
+
+    /// 0 for a shape that has no size.
+    uint64_t ByteSize() const
+    {
+        if (IsLinear() || mWidth <= 0)
+            return mSize;
+        if (mFormat == kPixelFormat_GPU_UV_32f) {
+            constexpr uint64_t kRowAlignment = 64;
+            const uint64_t rowBytes = uint64_t{2 * sizeof(float)} * static_cast<uint64_t>(mWidth);
+            const uint64_t paddedRowBytes = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+            const auto rows = static_cast<uint64_t>(std::max(mHeight, 0));
+            return rows <= UINT64_MAX / paddedRowBytes ? paddedRowBytes * rows : 0;
+        }
+        return moxmediatypes::PixelFormatSize(mFormat, mWidth, int64_t{mDepth} * std::max(mHeight, 1));
+    }
+
+    /// Shapes order before byte counts. The flags take no part.
+    friend bool operator<(const AllocationKey& left, const AllocationKey& right)
+    {
+        if (left.IsLinear() || right.IsLinear())
+            return left.mSize < right.mSize;
+        return left.Shape() < right.Shape();
+    }
+
+    std::tuple<int32_t, int32_t, int32_t, uint32_t, uint32_t> Shape() const
+    {
+        return {mWidth, mHeight, mDepth, mFormat.mName, mFormat.mProperties};
+    }
+
+    uint64_t mSize = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    int32_t mDepth = 0;
+    PixelFormat mFormat{};
+    uint32_t mFlags = 0;
+};
+
+} // namespace ZV
