@@ -22,6 +22,7 @@
 #include "Zuraver/Memory.h"
 #include "Zuraver/MemoryManager.h"
 #include "Zuraver/Metal.h"
+#include "Zuraver/Motion.h"
 #include "Zuraver/OpenCLModuleLoader.h"
 #include "Zuraver/PixelFormats.h"
 #include "Zuraver/Requirements.h"
