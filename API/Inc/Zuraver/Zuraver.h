@@ -12,7 +12,9 @@
 //   a negative position, or a size that the kernels cannot index gives kResult_Failure, and nothing is enqueued.
 #pragma once
 
+#include "Zuraver/Blur.h"
 #include "Zuraver/CommandQueue.h"
+#include "Zuraver/Deinterlace.h"
 #include "Zuraver/Device.h"
 #include "Zuraver/Event.h"
 #include "Zuraver/EventPoll.h"
