@@ -42,6 +42,18 @@ cl_int SetKernelArguments(cl_kernel kernel, std::span<const KernelArgument> argu
     return CL_SUCCESS;
 }
 
+/// Only a hint, so a refusal does not matter.
+void SetCachePreference(const Device& device, void* kernel, CachePreference preference)
+{
+    constexpr double kFirstCapabilityWithCache = 2.0;
+    if (!kernel || preference == CachePreference::kNone || device.GetFramework() != kDeviceFramework_CUDA ||
+        device.GetInfo().mComputeCapability < kFirstCapabilityWithCache)
+        return;
+    CUDA().cuFuncSetCacheConfig(static_cast<CUfunction>(kernel), preference == CachePreference::kL1
+                                                                     ? CU_FUNC_CACHE_PREFER_L1
+                                                                     : CU_FUNC_CACHE_PREFER_SHARED);
+}
+
 } // namespace
 
 DriverHandle<void*> FindKernel(Device& device, const char* module, const char* kernel)
@@ -60,8 +72,11 @@ DriverHandle<void*> FindKernel(Device& device, const char* module, const char* k
 
 void* CachedKernel::Find(Device& device) const
 {
-    const auto handle = mHandles.Get(
-        device, [&] { return boost::make_shared<DriverHandle<void*>>(FindKernel(device, mModule, mKernel)); });
+    const auto handle = mHandles.Get(device, [&] {
+        auto found = boost::make_shared<DriverHandle<void*>>(FindKernel(device, mModule, mKernel));
+        SetCachePreference(device, found->get(), mPreference);
+        return found;
+    });
     return handle ? handle->get() : nullptr;
 }
 

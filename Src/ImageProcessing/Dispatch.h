@@ -16,6 +16,14 @@ namespace ZV {
 /// A CUfunction or a cl_kernel, looked up afresh. Empty when the module or the kernel is missing.
 DriverHandle<void*> FindKernel(Device& device, const char* module, const char* kernel);
 
+/// What a kernel gains most from, on CUDA devices that divide one memory between the L1 cache and shared memory.
+enum class CachePreference
+{
+    kNone,
+    kSharedMemory,
+    kL1
+};
+
 /// A kernel that each device looks up once for each context, even when the lookup fails. Declare it as a constant with
 /// static storage.
 class CachedKernel
@@ -26,6 +34,11 @@ public:
         : mModule(module), mKernel(kernel), mWhenMissing(whenMissing)
     {}
 
+    constexpr CachedKernel(const char* module, const char* kernel, CachePreference preference,
+                           Result whenMissing = kResult_Failure)
+        : mModule(module), mKernel(kernel), mWhenMissing(whenMissing), mPreference(preference)
+    {}
+
     /// Null when the device lacks the kernel.
     void* Find(Device& device) const;
     Result WhenMissing() const { return mWhenMissing; }
@@ -34,6 +47,7 @@ private:
     const char* mModule;
     const char* mKernel;
     Result mWhenMissing;
+    CachePreference mPreference = CachePreference::kNone;
     PerDevice<DriverHandle<void*>> mHandles;
 };
 
