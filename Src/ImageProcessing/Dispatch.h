@@ -5,6 +5,7 @@
 #include "Device/PerDevice.h"
 #include "Drivers/DriverHandle.h"
 #include "ImageProcessing/Operands.h"
+#include "Zuraver/Texture.h"
 
 #include <array>
 #include <cstring>
@@ -80,6 +81,7 @@ class KernelArgument
 public:
     /// A buffer, or an image object.
     KernelArgument(const void* buffer) { Store(buffer); }
+    KernelArgument(const Texture& bound) { Store(bound.mImage.get()); }
     KernelArgument(int32_t value) { Store(value); }
     KernelArgument(uint32_t value) { Store(value); }
     KernelArgument(float value) { Store(value); }

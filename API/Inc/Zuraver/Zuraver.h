@@ -29,5 +29,6 @@
 #include "Zuraver/PixelFormats.h"
 #include "Zuraver/Requirements.h"
 #include "Zuraver/Result.h"
+#include "Zuraver/Texture.h"
 #include "Zuraver/Types.h"
 #include "Zuraver/VideoFrame.h"
