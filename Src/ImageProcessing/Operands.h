@@ -41,10 +41,28 @@ bool IsAddressable(const Operand& operand, int elementBytes, int width, int heig
 Result CheckOperands(const DevicePtr& device, PixelFormat format, int width, int height,
                      std::initializer_list<Operand> operands);
 
-/// For a format that has a size per pixel.
+/// A kernel indexes a row by elements: pixels, pixel pairs for 4:2:2, and groups of six for v210.
+constexpr int PixelsPerElement(PixelFormat format)
+{
+    return format.IsV210() ? 6 : format.Layout() == moxmediatypes::kPixelLayout_422 ? 2 : 1;
+}
+
+/// 0 for a format that is not rows of elements.
+constexpr int BytesPerElement(PixelFormat format)
+{
+    return format.IsV210() ? 16 : PixelsPerElement(format) * format.BytesPerPixel();
+}
+
+/// For a width of at least 1.
+constexpr int ElementsInRow(int width, PixelFormat format)
+{
+    return (width - 1) / PixelsPerElement(format) + 1;
+}
+
+/// The pitch in elements, for a format that has them.
 constexpr int PitchInPixels(int rowBytes, PixelFormat format)
 {
-    return rowBytes / format.BytesPerPixel();
+    return rowBytes / BytesPerElement(format);
 }
 
 } // namespace ZV

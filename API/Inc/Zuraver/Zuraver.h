@@ -26,6 +26,7 @@
 #include "Zuraver/Metal.h"
 #include "Zuraver/Motion.h"
 #include "Zuraver/OpenCLModuleLoader.h"
+#include "Zuraver/PixelFormatConvert.h"
 #include "Zuraver/PixelFormats.h"
 #include "Zuraver/Requirements.h"
 #include "Zuraver/Result.h"

@@ -1,0 +1,83 @@
+// From the hub's R'G'B' to PQ and HLG signals. Light is (unused, R, G, B), and 1 is 100 cd/m².
+#pragma once
+
+#include "PixelFormatConvert_Common.h"
+
+__constant float kLight709_To_709[9] = {
+    1.0f, 0.0f, 0.0f, // R
+    0.0f, 1.0f, 0.0f, // G
+    0.0f, 0.0f, 1.0f, // B
+};
+
+/// With D65 white.
+__constant float kLight709_To_P3[9] = {
+    0.822457f,  0.177543f,  0.0f,      // R
+    0.0331932f, 0.966807f,  -2e-7f,    // G
+    0.017085f,  0.0724098f, 0.910505f, // B
+};
+
+/// ITU-R BT.2087.
+__constant float kLight709_To_2020[9] = {
+    0.627402f,  0.329292f,  0.0433061f, // R
+    0.0690955f, 0.919544f,  0.0113602f, // G
+    0.0163937f, 0.0880281f, 0.895578f,  // B
+};
+
+/// The light of a hub pixel in other primaries, with what is negative there cut off. Alpha plays no part.
+ZV_INLINE float4 DisplayLight(float4 pixel, __constant float* primaries)
+{
+    return fmax(ColorSpaceConvert(Power4(SwapComponentOrder(pixel), kDisplayGamma), primaries), 0.0f);
+}
+
+/// The inverse EOTF of SMPTE ST 2084.
+ZV_INLINE float4 EncodePQ(float4 light)
+{
+    const float kWhiteOverPeak = 0.01f;
+    const float kM1 = 0.1593017578125f;
+    const float kM2 = 78.84375f;
+    const float kC1 = 0.8359375f;
+    const float kC2 = 18.8515625f;
+    const float kC3 = 18.6875f;
+
+    const float4 p = Power4(fmin(light * kWhiteOverPeak, 1.0f), kM1);
+    return Power4((kC2 * p + kC1) / (kC3 * p + 1.0f), kM2);
+}
+
+/// The inverse OOTF of ITU-R BT.2100 for a display of 1000 cd/m², whose system gamma is 1.2, and then the OETF.
+ZV_INLINE float4 EncodeHLG(float4 light)
+{
+    const float kWhiteOverPeak = 0.1f;
+    const float kLeastGain = 0.0001f;
+    const float4 display = light * kWhiteOverPeak;
+    const float luminance = dot(display.yzw, make_float3(0.2627f, 0.6780f, 0.0593f));
+    const float4 scene = display / fmax(Power(luminance, 1.0f / 6.0f), kLeastGain);
+
+    // The standard's a ln(12 v - b) + c, with the 12 taken out of the logarithm.
+    const float kKnee = 1.0f / 12.0f;
+    const float kA = 0.17883277f;
+    const float kB = 0.02372241f;
+    const float kC = 1.00429347f;
+    return select(kA * logf(fmax(scene, kKnee) - kB) + kC, sqrtf(3.0f * scene), scene < kKnee);
+}
+
+/// Each code is in the upper 12 bits of its word.
+typedef struct
+{
+    ushort r, g, b;
+} PixelRGB12;
+
+/// Truncates the codes, which are (unused, R, G, B).
+ZV_INLINE void WriteHDRPixel(float4 codes, int bits, __global void* destination, int pitch,
+                             DevicePixelFormat deviceFormat, int x, int y)
+{
+    if (bits == 10) {
+        WritePixelFormat_444(SwapComponentOrder(codes), destination, pitch, kPixelFormat_RGB_444_10u, deviceFormat, x,
+                             y);
+        return;
+    }
+    const ushort4 words = convert_ushort4(convert_int4(codes) << 4);
+    __global PixelRGB12* pixel = (__global PixelRGB12*)destination + PixelIndex(pitch, x, y);
+    pixel->r = words.y;
+    pixel->g = words.z;
+    pixel->b = words.w;
+}
