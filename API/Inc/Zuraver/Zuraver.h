@@ -15,6 +15,7 @@
 #include "Zuraver/Blur.h"
 #include "Zuraver/CommandQueue.h"
 #include "Zuraver/Deinterlace.h"
+#include "Zuraver/Decoder.h"
 #include "Zuraver/Device.h"
 #include "Zuraver/Event.h"
 #include "Zuraver/EventPoll.h"
