@@ -12,13 +12,16 @@
 //   a negative position, or a size that the kernels cannot index gives kResult_Failure, and nothing is enqueued.
 #pragma once
 
+#include "Zuraver/Alpha.h"
 #include "Zuraver/Blur.h"
 #include "Zuraver/CommandQueue.h"
+#include "Zuraver/Composite.h"
 #include "Zuraver/Deinterlace.h"
 #include "Zuraver/Decoder.h"
 #include "Zuraver/Device.h"
 #include "Zuraver/Event.h"
 #include "Zuraver/EventPoll.h"
+#include "Zuraver/FieldReverse.h"
 #include "Zuraver/Fills.h"
 #include "Zuraver/FrameCache.h"
 #include "Zuraver/Initialize.h"
@@ -29,6 +32,7 @@
 #include "Zuraver/OpenCLModuleLoader.h"
 #include "Zuraver/PixelFormatConvert.h"
 #include "Zuraver/PixelFormats.h"
+#include "Zuraver/ReduceBitDepth.h"
 #include "Zuraver/Requirements.h"
 #include "Zuraver/Result.h"
 #include "Zuraver/Texture.h"
