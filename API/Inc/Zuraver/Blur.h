@@ -13,8 +13,8 @@
 namespace ZV {
 
 /// Centres the source on the destination, which crops it or surrounds it with transparent black, and blurs that. An odd
-/// margin is wider on the right and at the bottom. Beyond the destination's border lies more transparent black, or with
-/// `repeatEdgePixels` the nearest pixel of that border.
+/// margin is wider on the right and at the bottom. The picture fades out toward the destination's border, unless
+/// `repeatEdgePixels` continues each line with the pixel at its end.
 ///
 /// Colours are weighted by their alpha, and with `linearize` mixed in linear light. When no direction is filtered the
 /// pixels are copied as they are. Source and destination may be the same buffer, but may not overlap otherwise.

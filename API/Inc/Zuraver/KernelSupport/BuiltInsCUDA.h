@@ -181,6 +181,13 @@ ZV_INLINE float FromHalf(ushort bits)
     return value;
 }
 
+ZV_INLINE ushort ToHalf(float value)
+{
+    ushort bits;
+    asm("cvt.rn.f16.f32 %0, %1;" : "=h"(bits) : "f"(value));
+    return bits;
+}
+
 ZV_INLINE ushort ToHalfTowardZero(float value)
 {
     ushort bits;
@@ -197,17 +204,21 @@ ZV_INLINE float vload_half(int index, const half* halves)
 
 ZV_INLINE void vstore_half(float value, int index, half* halves)
 {
-    ushort bits;
-    asm("cvt.rn.f16.f32 %0, %1;" : "=h"(bits) : "f"(value));
-    halves[index].mBits = bits;
+    halves[index].mBits = Dialect::ToHalf(value);
 }
 
-/// Unlike OpenCL's, this and the next need the four halves aligned as a whole.
+/// Unlike OpenCL's, this and the next two need the four halves aligned as a whole.
 ZV_INLINE float4 vload_half4(int index, const half* halves)
 {
     using Dialect::FromHalf;
     const ushort4 bits = reinterpret_cast<const ushort4*>(halves)[index];
     return float4{FromHalf(bits.x), FromHalf(bits.y), FromHalf(bits.z), FromHalf(bits.w)};
+}
+
+ZV_INLINE void vstore_half4(float4 v, int index, half* halves)
+{
+    using Dialect::ToHalf;
+    reinterpret_cast<ushort4*>(halves)[index] = ushort4{ToHalf(v.x), ToHalf(v.y), ToHalf(v.z), ToHalf(v.w)};
 }
 
 ZV_INLINE void vstore_half4_rtz(float4 v, int index, half* halves)
