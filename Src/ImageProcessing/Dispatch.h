@@ -75,6 +75,12 @@ struct LocalMemory
     size_t mBytes = 0;
 };
 
+/// Two floats as a kernel takes them.
+struct float2
+{
+    float x, y;
+};
+
 /// One argument as a kernel takes it. Each is aligned to its own size.
 class KernelArgument
 {
@@ -86,6 +92,7 @@ public:
     KernelArgument(uint32_t value) { Store(value); }
     KernelArgument(float value) { Store(value); }
     KernelArgument(bool flag) { Store(int32_t{flag}); }
+    KernelArgument(float2 vector) { Store(vector); }
     KernelArgument(const float4& vector) { Store(vector); }
     KernelArgument(PixelFormat format) { Store(int32_t{ToDevicePixelFormat(format)}); }
     KernelArgument(LocalMemory memory) : mSize(memory.mBytes), mIsLocalMemory(true) {}
