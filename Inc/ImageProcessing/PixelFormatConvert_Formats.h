@@ -7,6 +7,7 @@
 
 #define ZV_TO_HUB_KERNEL(format) PixelFormatConvert_##format##_To_BGRA_4444_32f_Kernel
 #define ZV_FROM_HUB_KERNEL(format) PixelFormatConvert_BGRA_4444_32f_To_##format##_Kernel
+#define ZV_NV12_KERNEL(format) PixelFormatConvert_##format##_Kernel
 
 #define kTerms_32f (kChannelBitDepth_32 | kChannelStorageType_Float)
 #define kTerms_601_FullRange (kColorSpace_YUV | kColorCoding_Rec601)
@@ -95,6 +96,17 @@
     X(YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709, kTerms_709 | kTerms_MPEG4Frame)                                       \
     X(YUV_420_MPEG4_FIELD_PICTURE_PLANAR_8u_709_FullRange, kTerms_709_FullRange | kTerms_MPEG4Field)                   \
     X(YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_709_FullRange, kTerms_709_FullRange | kTerms_MPEG4Frame)
+
+/// Only sources. Their chroma lies where H.264 has it by default, which is as in MPEG-2.
+#define ZV_NV12_SOURCES(X)                                                                                             \
+    X(NV12_FIELD_601, kTerms_601 | kTerms_MPEG2Field)                                                                  \
+    X(NV12_FRAME_601, kTerms_601 | kTerms_MPEG2Frame)                                                                  \
+    X(NV12_FIELD_709, kTerms_709 | kTerms_MPEG2Field)                                                                  \
+    X(NV12_FRAME_709, kTerms_709 | kTerms_MPEG2Frame)                                                                  \
+    X(NV12_FIELD_601_FullRange, kTerms_601_FullRange | kTerms_MPEG2Field)                                              \
+    X(NV12_FRAME_601_FullRange, kTerms_601_FullRange | kTerms_MPEG2Frame)                                              \
+    X(NV12_FIELD_709_FullRange, kTerms_709_FullRange | kTerms_MPEG2Field)                                              \
+    X(NV12_FRAME_709_FullRange, kTerms_709_FullRange | kTerms_MPEG2Frame)
 
 /// Only destinations, with arithmetic of their own: X(constant, primaries, curve, bits, lowest code, highest code).
 #define ZV_HDR_FORMATS(X)                                                                                              \

@@ -35,8 +35,14 @@ Result Route(const Conversion& conversion)
     using namespace moxmediatypes;
     const PixelFormat from = conversion.mSource.mFormat;
     const PixelFormat to = conversion.mDestination.mFormat;
+    if (IsBayer(from))
+        return ConvertBayer(conversion);
     if (from.Layout() == kPixelLayout_444 && to.Layout() == kPixelLayout_444)
         return Convert444(conversion);
+    if (from.IsPlanar420())
+        return ConvertFrom420(conversion);
+    if (IsNV12Format(from))
+        return ConvertFromNV12(conversion);
     return kResult_Unsupported;
 }
 
