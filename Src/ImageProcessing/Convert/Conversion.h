@@ -35,6 +35,7 @@ struct Conversion
 };
 
 Result Convert444(const Conversion& conversion);
+Result Convert422(const Conversion& conversion);
 Result ConvertFrom420(const Conversion& conversion);
 Result ConvertFromNV12(const Conversion& conversion);
 Result ConvertBayer(const Conversion& conversion);

@@ -39,6 +39,8 @@ Result Route(const Conversion& conversion)
         return ConvertBayer(conversion);
     if (from.Layout() == kPixelLayout_444 && to.Layout() == kPixelLayout_444)
         return Convert444(conversion);
+    if (from.Layout() == kPixelLayout_422 || to.Layout() == kPixelLayout_422)
+        return Convert422(conversion);
     if (from.IsPlanar420())
         return ConvertFrom420(conversion);
     if (IsNV12Format(from))
