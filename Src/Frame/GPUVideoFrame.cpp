@@ -1,3 +1,5 @@
+#include "Frame/GPUVideoFrame.h"
+
 #include "Drivers/OpenCL.h"
 #include "Frame/FrameMemory.h"
 #include "Zuraver/CommandQueue.h"
@@ -74,6 +76,7 @@ public:
     }
 
     void* GetBuffer() const { return mMemory.mData; }
+    bool IsInHostMemory() const { return mKind == MemoryKind::kHost || mMemory.mSource; }
 
     void AddRef() override { mRefCount.fetch_add(1, std::memory_order_relaxed); }
 
@@ -193,8 +196,15 @@ Result GPUVideoFrame::Clear(decltype(FillWithOpaqueBlack) fillOnDevice, decltype
     const auto width = static_cast<int>(mWidth);
     const auto height = static_cast<int>(mHeight);
     const bool wasMapped = IsHostMemoryMapped();
-    if (IsDeviceSide() && !wasMapped)
-        return fillOnDevice(mDevice, GetPixelData(), rowBytes, mPixelFormat, 0, 0, width, height);
+    if (IsDeviceSide() && !wasMapped) {
+        const CommandQueuePtr queue = IsInHostMemory() ? mDevice->GetCommandQueue() : nullptr;
+        if (queue)
+            queue->WaitForEvent(GetCompletionEvent());
+        const Result result = fillOnDevice(mDevice, GetPixelData(), rowBytes, mPixelFormat, 0, 0, width, height);
+        if (queue)
+            SetCompletionEvent(queue->EnqueueMarker());
+        return result;
+    }
 
     // A copy may still be reading or writing the memory.
     if (const EventPtr event = GetCompletionEvent())
@@ -281,6 +291,12 @@ Result HandOut(VideoFrameRef created, VideoFrameRef& frame)
 }
 
 } // namespace
+
+bool IsInHostMemory(const VideoFrameRef& frame)
+{
+    const ZUZ::InterfaceRef<GPUVideoFrame> own(frame);
+    return own && own->IsInHostMemory();
+}
 
 Result CreateGPUVideoFrame(VideoFrameRef& frame, const DevicePtr& device, moxmediatypes::PixelFormat format,
                            unsigned width, unsigned height, moxmediatypes::PixelAspectRatio aspect,

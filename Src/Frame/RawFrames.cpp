@@ -1,0 +1,99 @@
+#include "Frame/RawFrames.h"
+
+#include <IB/HostVideoFrame.h>
+
+#include <cstring>
+
+namespace ZV {
+namespace {
+
+/// How a RED frame's block begins.
+struct RedRecord
+{
+    std::byte mDecoderFields[24];
+    uint64_t mPayloadSize;
+    uint64_t mPayloadOffset;
+};
+
+/// The part of a Bayer header that the kernels' reads depend on.
+struct BayerLayout
+{
+    int32_t mSampleOffset;
+    float mColourMatrix[9];
+};
+
+template <typename Header>
+std::optional<Header> ReadHeader(const void* data, uint64_t size)
+{
+    if (!data || size < sizeof(Header))
+        return std::nullopt;
+    Header header;
+    std::memcpy(&header, data, sizeof(header));
+    return header;
+}
+
+template <typename Header>
+std::optional<Header> ReadHeader(const RecycledMemoryPtr& block)
+{
+    return block ? ReadHeader<Header>(block->GetData(), block->GetSize()) : std::nullopt;
+}
+
+bool LiesWithin(const ByteRange& range, uint64_t size)
+{
+    return range.mSize > 0 && range.mOffset <= size && range.mSize <= size - range.mOffset;
+}
+
+/// A frame with a header holds the payload alone. One of the host's holds the record too.
+std::optional<ByteRange> FindRedPayload(const VideoFrameRef& frame, IB::IVideoFrameMemoryAccess& memory)
+{
+    if (As<IVideoFrameHeader>(frame)) {
+        const RecycledMemoryPtr block = GetFrameBlock(frame);
+        if (!block)
+            return ByteRange{0, memory.GetPixelDataSize()};
+        const auto record = ReadHeader<RedRecord>(block);
+        return record ? std::optional(ByteRange{0, record->mPayloadSize}) : std::nullopt;
+    }
+    const auto record = ReadHeader<RedRecord>(memory.GetPixelData(), memory.GetPixelDataSize());
+    return record ? std::optional(ByteRange{record->mPayloadOffset, record->mPayloadSize}) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<ByteRange> GetUploadRange(const VideoFrameRef& frame)
+{
+    const PixelFormat format = frame->GetPixelFormat();
+    if (!format.HasPrivateName())
+        return ByteRange{};
+    const auto memory = Require<IB::IVideoFrameMemoryAccess>(frame);
+    const auto range = IsRedFormat(format) ? FindRedPayload(frame, *memory) : ByteRange{0, memory->GetPixelDataSize()};
+    return range && LiesWithin(*range, memory->GetPixelDataSize()) ? range : std::nullopt;
+}
+
+RecycledMemoryPtr FindRawBlock(const VideoFrameRef& frame)
+{
+    if (RecycledMemoryPtr block = GetFrameBlock(frame))
+        return block;
+    try {
+        return IB::GetUnderlyingRecycledMemoryPixelDataFromVideoFrame(frame);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+bool HoldsRawData(const FramePixels& pixels, const RecycledMemoryPtr& block)
+{
+    if (IsRedFormat(pixels.mFormat)) {
+        const auto record = ReadHeader<RedRecord>(block);
+        return record && LiesWithin({0, record->mPayloadSize}, pixels.mDataSize);
+    }
+    if (!IsBayerFormat(pixels.mFormat))
+        return true;
+    const auto layout = ReadHeader<BayerLayout>(block);
+    if (!layout || layout->mSampleOffset < 0 || pixels.mDataSize < sizeof(BayerLayout))
+        return false;
+    const uint64_t sampleBytes =
+        static_cast<uint64_t>(pixels.mRowBytes) * (pixels.mHeight - 1) + pixels.mWidth * sizeof(float);
+    return LiesWithin({static_cast<uint64_t>(layout->mSampleOffset), sampleBytes}, pixels.mDataSize);
+}
+
+} // namespace ZV
