@@ -2,7 +2,7 @@
 
 #include "Frame/FrameAccess.h"
 #include "Frame/RawFrames.h"
-#include "Zuraver/AlphaGain.h"
+#include "Zuraver/Alpha.h"
 #include "Zuraver/Composite.h"
 #include "Zuraver/PixelFormatConvert.h"
 

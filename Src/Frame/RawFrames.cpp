@@ -1,5 +1,7 @@
 #include "Frame/RawFrames.h"
 
+#include "ImageProcessing/Convert/BayerHeader.h"
+
 #include <IB/HostVideoFrame.h>
 
 #include <cstring>
@@ -15,27 +17,18 @@ struct RedRecord
     uint64_t mPayloadOffset;
 };
 
-/// The part of a Bayer header that the kernels' reads depend on.
-struct BayerLayout
+std::optional<RedRecord> ReadRecord(const void* data, uint64_t size)
 {
-    int32_t mSampleOffset;
-    float mColourMatrix[9];
-};
-
-template <typename Header>
-std::optional<Header> ReadHeader(const void* data, uint64_t size)
-{
-    if (!data || size < sizeof(Header))
+    if (!data || size < sizeof(RedRecord))
         return std::nullopt;
-    Header header;
-    std::memcpy(&header, data, sizeof(header));
-    return header;
+    RedRecord record;
+    std::memcpy(&record, data, sizeof(record));
+    return record;
 }
 
-template <typename Header>
-std::optional<Header> ReadHeader(const RecycledMemoryPtr& block)
+std::optional<RedRecord> ReadRecord(const RecycledMemoryPtr& block)
 {
-    return block ? ReadHeader<Header>(block->GetData(), block->GetSize()) : std::nullopt;
+    return block ? ReadRecord(block->GetData(), block->GetSize()) : std::nullopt;
 }
 
 bool LiesWithin(const ByteRange& range, uint64_t size)
@@ -50,10 +43,10 @@ std::optional<ByteRange> FindRedPayload(const VideoFrameRef& frame, IB::IVideoFr
         const RecycledMemoryPtr block = GetFrameBlock(frame);
         if (!block)
             return ByteRange{0, memory.GetPixelDataSize()};
-        const auto record = ReadHeader<RedRecord>(block);
+        const auto record = ReadRecord(block);
         return record ? std::optional(ByteRange{0, record->mPayloadSize}) : std::nullopt;
     }
-    const auto record = ReadHeader<RedRecord>(memory.GetPixelData(), memory.GetPixelDataSize());
+    const auto record = ReadRecord(memory.GetPixelData(), memory.GetPixelDataSize());
     return record ? std::optional(ByteRange{record->mPayloadOffset, record->mPayloadSize}) : std::nullopt;
 }
 
@@ -83,17 +76,11 @@ RecycledMemoryPtr FindRawBlock(const VideoFrameRef& frame)
 bool HoldsRawData(const FramePixels& pixels, const RecycledMemoryPtr& block)
 {
     if (IsRedFormat(pixels.mFormat)) {
-        const auto record = ReadHeader<RedRecord>(block);
+        const auto record = ReadRecord(block);
         return record && LiesWithin({0, record->mPayloadSize}, pixels.mDataSize);
     }
-    if (!IsBayerFormat(pixels.mFormat))
-        return true;
-    const auto layout = ReadHeader<BayerLayout>(block);
-    if (!layout || layout->mSampleOffset < 0 || pixels.mDataSize < sizeof(BayerLayout))
-        return false;
-    const uint64_t sampleBytes =
-        static_cast<uint64_t>(pixels.mRowBytes) * (pixels.mHeight - 1) + pixels.mWidth * sizeof(float);
-    return LiesWithin({static_cast<uint64_t>(layout->mSampleOffset), sampleBytes}, pixels.mDataSize);
+    return !IsBayerFormat(pixels.mFormat) ||
+           BayerSamplesFit(block.get(), pixels.mRowBytes, pixels.mWidth, pixels.mHeight, pixels.mDataSize);
 }
 
 } // namespace ZV

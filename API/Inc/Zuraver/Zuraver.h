@@ -24,6 +24,8 @@
 #include "Zuraver/FieldReverse.h"
 #include "Zuraver/Fills.h"
 #include "Zuraver/FrameCache.h"
+#include "Zuraver/FrameOperations.h"
+#include "Zuraver/FrameTransfer.h"
 #include "Zuraver/Initialize.h"
 #include "Zuraver/Memory.h"
 #include "Zuraver/MemoryManager.h"
