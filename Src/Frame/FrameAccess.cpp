@@ -138,8 +138,13 @@ FramePixels FramePixels::InAnyLayout(const VideoFrameRef& frame)
 {
     const auto memory = Require<IGPUVideoFrameMemoryAccess>(frame);
     const CRect bounds = frame->GetBounds();
-    return {frame,          memory->GetPixelData(), memory->GetPixelDataSize(), frame->GetPixelFormat(), GetFrameRowBytes(frame),
-            bounds.Width(), bounds.Height()};
+    return {frame,
+            memory->GetPixelData(),
+            memory->GetPixelDataSize(),
+            frame->GetPixelFormat(),
+            GetFrameRowBytes(frame),
+            bounds.Width(),
+            bounds.Height()};
 }
 
 FramePixels FramePixels::InRows(const VideoFrameRef& frame)

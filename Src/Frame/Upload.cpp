@@ -33,12 +33,15 @@ PixelFormat ChooseStagingFormat(const VideoFrameRef& source, const CRect& staged
     const PixelFormat format = source->GetPixelFormat();
     const CRect whole = MovedToZero(source->GetBounds());
     const bool isOneField = staged.Width() == whole.Width() && staged.Height() == whole.Height() / 2;
-    const bool isQuarter = int64_t{2} * staged.Width() == whole.Width() && int64_t{2} * staged.Height() == whole.Height();
+    const bool isQuarter =
+        int64_t{2} * staged.Width() == whole.Width() && int64_t{2} * staged.Height() == whole.Height();
 
-    if (staged == whole || (isOneField && format.IsDV()) || ((isOneField || isQuarter) && ReducesByField(source, quality)))
+    if (staged == whole || (isOneField && format.IsDV()) ||
+        ((isOneField || isQuarter) && ReducesByField(source, quality)))
         return SelectDVDecompressionFormat(format);
     if (isQuarter && format.IsDV())
-        return format.IsRec709() ? moxmediatypes::kPixelFormat_VUYA_4444_8u_709 : moxmediatypes::kPixelFormat_VUYA_4444_8u;
+        return format.IsRec709() ? moxmediatypes::kPixelFormat_VUYA_4444_8u_709
+                                 : moxmediatypes::kPixelFormat_VUYA_4444_8u;
     return Select4444PixelFormat(format, quality);
 }
 
@@ -135,7 +138,8 @@ VideoFrameRef AllocateHostFrameForUpload(const DevicePtr& device, const VideoFra
     const bool mayBorrow = staged == MovedToZero(bounds) && format == source->GetPixelFormat() &&
                            As<IB::IVideoFrame2DPixelMemoryAccess>(source);
     return CreateStagingFrame(device, source,
-                              {format, staged, isReduced ? moxmediatypes::kFieldType_Progressive : source->GetFieldType(),
+                              {format, staged,
+                               isReduced ? moxmediatypes::kFieldType_Progressive : source->GetFieldType(),
                                ChooseOrigin(source, rect, staged, format), mayBorrow});
 }
 

@@ -4,6 +4,8 @@
 #include "Zuraver/KernelSupport/DevicePixelFormat.h"
 #include "Zuraver/PixelFormats.h"
 
+#include <moxmediatypes/PixelFormats.h>
+
 #include <algorithm>
 #include <array>
 
@@ -41,6 +43,18 @@ constexpr bool IsNV12Format(PixelFormat format)
     constexpr std::array kFormats = {ZV_NV12_FORMATS(ZV_LIST_FORMAT)};
 #undef ZV_LIST_FORMAT
     return std::find(kFormats.begin(), kFormats.end(), format) != kFormats.end();
+}
+
+constexpr bool IsBayerFormat(PixelFormat format)
+{
+    using namespace moxmediatypes;
+    return format.mName == kPixelFormat_Bayer_RGGB.mName || format.mName == kPixelFormat_Bayer_BGGR.mName ||
+           format.mName == kPixelFormat_Bayer_GRBG.mName || format.mName == kPixelFormat_Bayer_GBRG.mName;
+}
+
+constexpr bool IsRedFormat(PixelFormat format)
+{
+    return format.mName == moxmediatypes::kPixelFormat_RED_Raw.mName;
 }
 
 constexpr bool IsLibraryPixelFormat(PixelFormat format)

@@ -6,18 +6,6 @@
 namespace ZV {
 namespace {
 
-bool IsBayer(PixelFormat format)
-{
-    using namespace moxmediatypes;
-    return format.mName == kPixelFormat_Bayer_RGGB.mName || format.mName == kPixelFormat_Bayer_BGGR.mName ||
-           format.mName == kPixelFormat_Bayer_GRBG.mName || format.mName == kPixelFormat_Bayer_GBRG.mName;
-}
-
-bool IsRedRaw(PixelFormat format)
-{
-    return format.mName == moxmediatypes::kPixelFormat_RED_Raw.mName;
-}
-
 bool CanBeDestination(PixelFormat format)
 {
     return format.IsConcrete() && !format.IsDV() && format.Packing() != moxmediatypes::kPixelPacking_NV12;
@@ -26,7 +14,7 @@ bool CanBeDestination(PixelFormat format)
 bool CanBeSource(PixelFormat format)
 {
     return CanBeDestination(format) ||
-           (!format.IsDV() && (IsBayer(format) || IsRedRaw(format) || IsNV12Format(format)));
+           (!format.IsDV() && (IsBayerFormat(format) || IsRedFormat(format) || IsNV12Format(format)));
 }
 
 /// The first family that fits decides.
@@ -35,7 +23,7 @@ Result Route(const Conversion& conversion)
     using namespace moxmediatypes;
     const PixelFormat from = conversion.mSource.mFormat;
     const PixelFormat to = conversion.mDestination.mFormat;
-    if (IsBayer(from))
+    if (IsBayerFormat(from))
         return ConvertBayer(conversion);
     if (from.Layout() == kPixelLayout_444 && to.Layout() == kPixelLayout_444)
         return Convert444(conversion);
