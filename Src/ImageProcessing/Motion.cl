@@ -66,10 +66,17 @@ ZV_KERNEL(MotionKernel, (Texture2D, inBilinearSrc), (Texture2D, inPointSrc), (__
     if (!(inside.x > 0.0f && inside.y > 0.0f && inside.z > 0.0f && inside.w > 0.0f))
         return;
 
-    float4 pixel = inQuality >= kRenderQuality_Low ? ReadTexture(inBilinearSrc, src.x, src.y)
-                                                   : ReadTexture(inPointSrc, src.x, src.y);
-    const float4 coverage = saturate(inside);
-    pixel.w *= coverage.x * coverage.y * coverage.z * coverage.w;
+    const float4 shares = saturate(inside);
+    const float coverage = shares.x * shares.y * shares.z * shares.w;
+    // The branches end differently on purpose. LLVM merges two that end alike into one read with a choice of samplers,
+    // on which PoCL and Oclgrind crash.
+    float4 pixel;
+    if (inQuality >= kRenderQuality_Low) {
+        pixel = ReadTexture(inBilinearSrc, src.x, src.y) * make_float4(1.0f, 1.0f, 1.0f, coverage);
+    } else {
+        pixel = ReadTexture(inPointSrc, src.x, src.y);
+        pixel.w *= coverage;
+    }
     WRITE_RESULT(pixel, outDest, x, y, false);
 }
 
