@@ -75,6 +75,8 @@ cl_program CreateProgramWithBinary(Call&, cl_context, cl_uint count, const cl_de
 cl_int BuildProgram(Call&, cl_program, cl_uint count, const cl_device_id*, const char* options,
                     void(CL_CALLBACK* notify)(cl_program, void*), void* userData);
 cl_int GetProgramInfo(Call&, cl_program, cl_program_info, size_t room, void* value, size_t* size);
+cl_int GetProgramBuildInfo(Call&, cl_program, cl_device_id, cl_program_build_info, size_t room, void* value,
+                           size_t* size);
 cl_kernel CreateKernel(Call&, cl_program, const char* name);
 cl_int SetKernelArg(Call&, cl_kernel, cl_uint index, size_t size, const void* value);
 cl_int EnqueueNDRangeKernel(Call&, cl_command_queue, cl_kernel, cl_uint dimensions, const size_t* offset,

@@ -122,7 +122,7 @@ void InstallPrograms()
     OWN(clCreateProgramWithBinary, CreateProgramWithBinary, CL_OUT_OF_HOST_MEMORY);
     OWN(clBuildProgram, BuildProgram, CL_OUT_OF_HOST_MEMORY);
     OWN(clGetProgramInfo, GetProgramInfo, CL_OUT_OF_HOST_MEMORY);
-    PASS(clGetProgramBuildInfo, CL_OUT_OF_HOST_MEMORY);
+    OWN(clGetProgramBuildInfo, GetProgramBuildInfo, CL_OUT_OF_HOST_MEMORY);
     OWN(clUnloadCompiler, kDoNothing, CL_OUT_OF_HOST_MEMORY);
     REFERENCES(Program);
     OWN(clCreateKernel, CreateKernel, CL_OUT_OF_HOST_MEMORY);

@@ -88,6 +88,15 @@ cl_int GetProgramInfo(Call& call, cl_program program, cl_program_info name, size
     return GetRuntime().clGetProgramInfo(program, name, room, value, size);
 }
 
+cl_int GetProgramBuildInfo(Call& call, cl_program program, cl_device_id device, cl_program_build_info name, size_t room,
+                           void* value, size_t* size)
+{
+    call.Use(device);
+    const cl_int code = GetRuntime().clGetProgramBuildInfo(program, GetRuntime().mDevice, name, room, value, size);
+    // PoCL calls a program invalid that has not been built, where the log should just be empty.
+    return code == CL_INVALID_PROGRAM && name == CL_PROGRAM_BUILD_LOG ? Answer{room, value, size}.Text("") : code;
+}
+
 cl_kernel CreateKernel(Call& call, cl_program program, const char* name)
 {
     const Runtime& runtime = GetRuntime();

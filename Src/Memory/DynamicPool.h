@@ -5,6 +5,7 @@
 #include "Zuraver/Event.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -36,8 +37,8 @@ public:
     void SetContext(PoolContext context)
     {
         mContext = std::move(context);
-        for (auto& [data, allocation] : mAllocations)
-            allocation.mIsStale = true;
+        for (auto& [data, buffer] : mAllocations)
+            buffer->mIsStale = true;
         FlushPendingFrees();
         Evict(SIZE_MAX);
     }
@@ -49,30 +50,29 @@ public:
     {
         FlushPendingFrees();
         const size_t bytes = key.ByteSize();
-        const auto candidate = FindReusable(PoolKey(key), bytes);
-        if (candidate == mPooled.end()) {
+        Buffer* reused = FindReusable(PoolKey(key), bytes);
+        if (!reused) {
             Trim(bytes);
             return Create(key, allocatedBytes);
         }
-        Allocation& allocation = *candidate->second.mAllocation;
-        allocation.mSpareNode = mPooled.extract(candidate);
-        allocation.mSpareNode.mapped().mEvent.reset();
+        Move(*reused, false);
+        reused->mEvent.reset();
         Trim(0);
-        return HandOut(allocation, allocatedBytes);
+        return HandOut(*reused, allocatedBytes);
     }
 
     /// A new buffer. Null when the driver has none.
     void* Create(const AllocationKey& key, size_t* allocatedBytes)
     {
-        DriverHandle<void*> buffer = Policy::Create(mContext, key);
-        if (!buffer)
+        DriverHandle<void*> handle = Policy::Create(mContext, key);
+        if (!handle)
             return nullptr;
-        Allocation& allocation = mAllocations[buffer.get()];
-        allocation.mBuffer = std::move(buffer);
-        allocation.mKey = PoolKey(key);
-        allocation.mBytes = key.ByteSize();
-        mAllocatedBytes += allocation.mBytes;
-        return HandOut(allocation, allocatedBytes);
+        const auto shelf = mShelves.try_emplace(PoolKey(key)).first;
+        Buffers& handedOut = shelf->second.mHandedOut;
+        const auto buffer = handedOut.insert(handedOut.end(), Buffer{std::move(handle), key.ByteSize(), shelf});
+        buffer->mSelf = mAllocations[buffer->mHandle.get()] = buffer;
+        mAllocatedBytes += buffer->mBytes;
+        return HandOut(*buffer, allocatedBytes);
     }
 
     void QueueFree(PoolData freed)
@@ -96,7 +96,7 @@ public:
     size_t Evict(size_t bytes)
     {
         size_t freed = 0;
-        while (freed < bytes && !mPooled.empty())
+        while (freed < bytes && mPooledCount > 0)
             freed += EvictOne(false);
         return freed;
     }
@@ -109,7 +109,7 @@ public:
 
     size_t GetAllocatedBytes() const { return mAllocatedBytes; }
     size_t GetOutstandingBytes() const { return mOutstandingBytes; }
-    size_t GetPooledCount() const { return mPooled.size(); }
+    size_t GetPooledCount() const { return mPooledCount; }
     size_t GetBufferCount() const { return mAllocations.size(); }
     size_t GetSoftLimit() const { return mSoftLimit; }
     size_t GetHardLimit() const { return mHardLimit; }
@@ -118,8 +118,8 @@ public:
     std::map<void*, size_t> ListBuffers() const
     {
         std::map<void*, size_t> sizes;
-        for (const auto& [data, allocation] : mAllocations)
-            sizes.emplace(data, allocation.mBytes);
+        for (const auto& [data, buffer] : mAllocations)
+            sizes.emplace(data, buffer->mBytes);
         return sizes;
     }
 
@@ -128,26 +128,27 @@ private:
     static constexpr double kFitFactor = 3.0;
     static constexpr double kFitFactorAboveHardLimit = 1.5;
 
-    struct Allocation;
+    struct Buffer;
+    using Buffers = std::list<Buffer>;
 
-    struct PooledBuffer
+    /// The buffers of one key. They move between its two lists, so a warm pool never touches the heap, and its speed
+    /// does not depend on how many there are.
+    struct Shelf
     {
-        Allocation* mAllocation;
-        EventPtr mEvent;
+        Buffers mPooled; ///< The one that has been pooled longest comes first.
+        Buffers mHandedOut;
     };
+    using Shelves = std::map<AllocationKey, Shelf>;
 
-    /// Among equal keys, the buffer that has been pooled longest comes first.
-    using Pooled = std::multimap<AllocationKey, PooledBuffer>;
-
-    struct Allocation
+    struct Buffer
     {
-        DriverHandle<void*> mBuffer;
-        AllocationKey mKey;
+        DriverHandle<void*> mHandle;
         size_t mBytes = 0;
-        bool mIsHandedOut = false;
+        typename Shelves::iterator mShelf;
+        typename Buffers::iterator mSelf{};
+        EventPtr mEvent{};
+        bool mIsPooled = false;
         bool mIsStale = false;
-        /// Its node of mPooled while it is handed out, so that a warm pool never touches the heap.
-        typename Pooled::node_type mSpareNode;
     };
 
     static AllocationKey PoolKey(const AllocationKey& key)
@@ -155,35 +156,59 @@ private:
         return Policy::kIsHostMemory ? AllocationKey{key.ByteSize()} : key;
     }
 
-    void* HandOut(Allocation& allocation, size_t* allocatedBytes)
+    void Move(Buffer& buffer, bool intoPool)
     {
-        allocation.mIsHandedOut = true;
-        mOutstandingBytes += allocation.mBytes;
-        mPeak = std::max(mPeak, allocation.mBytes);
+        Shelf& shelf = buffer.mShelf->second;
+        Buffers& to = intoPool ? shelf.mPooled : shelf.mHandedOut;
+        to.splice(to.end(), intoPool ? shelf.mHandedOut : shelf.mPooled, buffer.mSelf);
+        buffer.mIsPooled = intoPool;
+        mPooledCount = intoPool ? mPooledCount + 1 : mPooledCount - 1;
+    }
+
+    void* HandOut(const Buffer& buffer, size_t* allocatedBytes)
+    {
+        mOutstandingBytes += buffer.mBytes;
+        mPeak = std::max(mPeak, buffer.mBytes);
         if (allocatedBytes)
-            *allocatedBytes = allocation.mBytes;
-        return allocation.mBuffer.get();
+            *allocatedBytes = buffer.mBytes;
+        return buffer.mHandle.get();
+    }
+
+    /// The first pooled buffer from `shelf` on, in the order of the keys, that `isWanted` accepts.
+    template <typename Predicate>
+    Buffer* FindPooled(typename Shelves::iterator shelf, Predicate isWanted)
+    {
+        for (; shelf != mShelves.end(); ++shelf) {
+            for (Buffer& buffer : shelf->second.mPooled) {
+                if (isWanted(buffer))
+                    return &buffer;
+            }
+        }
+        return nullptr;
     }
 
     /// Prefers a buffer whose last use has ended. Only above the soft limit does it settle for one that is still in
     /// use.
-    typename Pooled::iterator FindReusable(const AllocationKey& key, size_t bytes)
+    Buffer* FindReusable(const AllocationKey& key, size_t bytes)
     {
         const double factor = mAllocatedBytes > mHardLimit ? kFitFactorAboveHardLimit : kFitFactor;
-        const auto fits = [&](auto entry) {
-            return static_cast<double>(entry->second.mAllocation->mBytes) <= static_cast<double>(bytes) * factor;
+        const auto hasOtherShape = [&](const Buffer& buffer) {
+            return !key.IsLinear() && buffer.mShelf->first.Shape() != key.Shape();
+        };
+        const auto fits = [&](const Buffer& buffer) {
+            return !hasOtherShape(buffer) && static_cast<double>(buffer.mBytes) <= static_cast<double>(bytes) * factor;
         };
 
-        const auto first = mPooled.lower_bound(key);
-        for (auto entry = first; entry != mPooled.end(); ++entry) {
-            if (!key.IsLinear() && entry->first.Shape() != key.Shape())
-                return mPooled.end();
-            if (!entry->second.mEvent || entry->second.mEvent->IsComplete())
-                return fits(entry) ? entry : mPooled.end();
-        }
-        if (first == mPooled.end() || !Exceeds(bytes, mSoftLimit) || !fits(first))
-            return mPooled.end();
-        WaitFor(first->second.mEvent);
+        Buffer* first = nullptr;
+        Buffer* found = FindPooled(mShelves.lower_bound(key), [&](Buffer& buffer) {
+            first = first ? first : &buffer;
+            return hasOtherShape(buffer) || !buffer.mEvent || buffer.mEvent->IsComplete();
+        });
+        if (found)
+            return fits(*found) ? found : nullptr;
+        if (!first || !Exceeds(bytes, mSoftLimit) || !fits(*first))
+            return nullptr;
+        WaitFor(first->mEvent);
         return first;
     }
 
@@ -199,19 +224,14 @@ private:
     void ReturnToPool(PoolData& freed)
     {
         const auto found = mAllocations.find(freed.mData);
-        if (found == mAllocations.end() || !found->second.mIsHandedOut)
+        if (found == mAllocations.end() || found->second->mIsPooled)
             return;
-        Allocation& allocation = found->second;
-        allocation.mIsHandedOut = false;
-        mOutstandingBytes -= allocation.mBytes;
-        if (allocation.mIsStale) {
-            Destroy(allocation);
-        } else if (allocation.mSpareNode) {
-            allocation.mSpareNode.mapped().mEvent = std::move(freed.mEvent);
-            mPooled.insert(std::move(allocation.mSpareNode));
-        } else {
-            mPooled.emplace(allocation.mKey, PooledBuffer{&allocation, std::move(freed.mEvent)});
-        }
+        Buffer& buffer = *found->second;
+        mOutstandingBytes -= buffer.mBytes;
+        buffer.mEvent = std::move(freed.mEvent);
+        Move(buffer, true);
+        if (buffer.mIsStale)
+            Destroy(buffer);
     }
 
     bool Exceeds(size_t comingBytes, size_t limit) const
@@ -222,11 +242,11 @@ private:
     /// Makes room for `comingBytes` as far as the limits ask for it.
     void Trim(size_t comingBytes)
     {
-        if (!Exceeds(comingBytes, mSoftLimit) || mPooled.empty())
+        if (!Exceeds(comingBytes, mSoftLimit) || mPooledCount == 0)
             return;
         const bool isBelowHardLimit = mHardLimit > 0 && !Exceeds(comingBytes, mHardLimit - 1);
         EvictOne(isBelowHardLimit);
-        while (Exceeds(comingBytes, mHardLimit) && !mPooled.empty())
+        while (Exceeds(comingBytes, mHardLimit) && mPooledCount > 0)
             EvictOne(false);
     }
 
@@ -234,33 +254,35 @@ private:
     /// that, and unless `onlyAbovePeak`, it takes the smallest. Returns the bytes freed.
     size_t EvictOne(bool onlyAbovePeak)
     {
-        auto victim = mPooled.upper_bound(AllocationKey{mPreviousPeak});
-        if (victim != mPooled.end())
-            ++victim;
-        if (victim == mPooled.end()) {
-            if (onlyAbovePeak)
-                return 0;
-            victim = mPooled.begin();
-        }
-        Allocation& allocation = *victim->second.mAllocation;
-        mPooled.erase(victim);
-        return Destroy(allocation);
+        int seen = 0;
+        Buffer* victim =
+            FindPooled(mShelves.upper_bound(AllocationKey{mPreviousPeak}), [&](const Buffer&) { return ++seen == 2; });
+        if (!victim && !onlyAbovePeak)
+            victim = FindPooled(mShelves.begin(), [](const Buffer&) { return true; });
+        return victim ? Destroy(*victim) : 0;
     }
 
-    /// Both drivers let the work that still uses a buffer end before they free it.
-    size_t Destroy(Allocation& allocation)
+    /// Takes a pooled buffer, and returns its bytes. Both drivers let the work that still uses it end before they free
+    /// it.
+    size_t Destroy(const Buffer& buffer)
     {
-        const size_t bytes = allocation.mBytes;
+        const size_t bytes = buffer.mBytes;
+        const auto shelf = buffer.mShelf;
         mAllocatedBytes -= bytes;
-        mAllocations.erase(allocation.mBuffer.get());
+        --mPooledCount;
+        mAllocations.erase(buffer.mHandle.get());
+        shelf->second.mPooled.erase(buffer.mSelf);
+        if (shelf->second.mPooled.empty() && shelf->second.mHandedOut.empty())
+            mShelves.erase(shelf);
         return bytes;
     }
 
     const size_t mSoftLimit;
     const size_t mHardLimit;
     PoolContext mContext;
-    std::unordered_map<void*, Allocation> mAllocations;
-    Pooled mPooled;
+    Shelves mShelves;
+    std::unordered_map<void*, typename Buffers::iterator> mAllocations;
+    size_t mPooledCount = 0;
     size_t mAllocatedBytes = 0;
     size_t mOutstandingBytes = 0; ///< Handed out, or freed and not yet flushed.
     size_t mPeak = 0;             ///< The largest buffer handed out in this generation.

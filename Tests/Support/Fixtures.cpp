@@ -1,7 +1,11 @@
 #include "Fixtures.h"
 
+#include "Drivers/CUDA.h"
+#include "Drivers/OpenCL.h"
+
 #include <moxcore/DebugDatabase.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace ZV::Testing {
@@ -13,7 +17,20 @@ bool IsProfile(std::string_view name)
 
 bool CanSteerDriver()
 {
-    return Simulation::CallCount() > 0;
+    // A simulator has been called, or else it is asked now.
+    static const bool canSteer = [] {
+        cl_uint platforms = 0;
+        if (Simulation::CallCount() == 0 && LoadCUDADriver(0, kCUDAApiVersion) != CUDA_SUCCESS && IsOpenCLAvailable())
+            CL().clGetPlatformIDs(0, nullptr, &platforms);
+        return Simulation::CallCount() > 0;
+    }();
+    return canSteer;
+}
+
+size_t CountContaining(const std::vector<std::string>& texts, std::string_view part)
+{
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(part) != std::string::npos; });
 }
 
 bool Eventually(const std::function<bool()>& condition, std::chrono::seconds limit)

@@ -22,6 +22,15 @@ bool IsProfile(std::string_view name);
 /// Whether Simulation::Set, FailCall and the call counts reach the device's driver.
 bool CanSteerDriver();
 
+/// The first for a CUDA device and the second for an OpenCL one, such as the name of a setting or of an entry point.
+inline const char* ByFramework(const char* cuda, const char* openCL)
+{
+    return IsProfile("cuda") ? cuda : openCL;
+}
+
+/// How many of the texts contain `part`.
+size_t CountContaining(const std::vector<std::string>& texts, std::string_view part);
+
 /// Polls, and gives up after a time that only a hang exceeds.
 [[nodiscard]] bool Eventually(const std::function<bool()>& condition,
                               std::chrono::seconds limit = std::chrono::seconds(120));
@@ -86,3 +95,11 @@ private:
 };
 
 } // namespace ZV::Testing
+
+/// Begins a test that has to steer the driver, and says so where that cannot be done: on hardware, and for OpenCL under
+/// Wine.
+#define ZV_NEEDS_STEERING()                                                                                            \
+    do {                                                                                                               \
+        if (!::ZV::Testing::CanSteerDriver())                                                                          \
+            GTEST_SKIP() << "The driver is not a simulator that this process can steer.";                              \
+    } while (false)

@@ -1,0 +1,146 @@
+#include "DeviceBuffer.h"
+#include "Fixtures.h"
+#include "ManualEvent.h"
+#include "QueueHold.h"
+
+#include <boost/smart_ptr/make_shared.hpp>
+
+#include <future>
+
+namespace ZV::Testing {
+namespace {
+
+using Events = DeviceTest;
+using EventPoll = DeviceTest;
+using namespace std::chrono_literals;
+
+TEST_F(Events, AMarkerCompletesWithTheWorkBeforeIt)
+{
+    const CommandQueuePtr queue = mDevice->GetCommandQueue();
+    QueueHold hold(*mDevice);
+    const EventPtr marker = queue->EnqueueMarker();
+    EXPECT_FALSE(marker->IsComplete());
+    EXPECT_FALSE(marker->HasFailed());
+    hold.Release();
+    std::async(std::launch::async, [&] { marker->Wait(); }).get();
+    EXPECT_TRUE(marker->IsComplete());
+    EXPECT_FALSE(marker->HasFailed());
+}
+
+TEST_F(Events, AWaitDoesNotEndEarlyWhateverTheDriverRefuses)
+{
+    ZV_NEEDS_STEERING();
+    const std::vector<const char*> entryPoints =
+        IsCUDA() ? std::vector{"cuEventCreate", "cuEventRecord", "cuEventSynchronize", "cuEventQuery"}
+                 : std::vector{"clEnqueueMarker", "clFlush", "clWaitForEvents", "clGetEventInfo"};
+    const DeviceBuffer buffer(mDevice, 16);
+    for (const char* entryPoint : entryPoints) {
+        QueueHold hold(*mDevice);
+        FillWithOpaqueBlack(mDevice, buffer.Get(), 16, kPixelFormat_GPU_BGRA_4444_32f, 0, 0, 1, 1);
+        std::atomic<bool> isReleased = false;
+        auto releaser = std::async(std::launch::async, [&] {
+            std::this_thread::sleep_for(30ms);
+            isReleased = true;
+            hold.Release();
+        });
+        Simulation::FailCall(1, Simulation::Failure::kOnce, entryPoint);
+        const EventPtr marker = mDevice->GetCommandQueue()->EnqueueMarker();
+        marker->Wait();
+        EXPECT_TRUE(isReleased) << entryPoint;
+        EXPECT_FALSE(marker->HasFailed()) << entryPoint;
+        EXPECT_EQ(Simulation::StopFailing(), entryPoint);
+    }
+}
+
+TEST_F(Events, StaySafeAfterTerminate)
+{
+    EventPtr marker = mDevice->GetCommandQueue()->EnqueueMarker();
+    Stop();
+    std::async(std::launch::async, [&] {
+        EXPECT_TRUE(marker->IsComplete());
+        marker->Wait();
+        marker.reset();
+    }).get();
+}
+
+TEST_F(Events, AFutureEventAnswersForTheQueuedOne)
+{
+    FutureEvent future;
+    const auto queued = boost::make_shared<ManualEvent>();
+    EXPECT_FALSE(future.IsComplete());
+    EXPECT_EQ(future.GetHandle(), nullptr);
+    EXPECT_EQ(TakeAssertions(), std::vector<std::string>{"ZV::FutureEvent::GetHandle: mQueuedEvent: "});
+
+    auto producer = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(30ms);
+        future.SetQueuedEvent(queued);
+    });
+    future.Wait();
+    EXPECT_TRUE(queued->mIsComplete);
+    EXPECT_TRUE(future.IsComplete());
+}
+
+TEST_F(EventPoll, RunsWhatIsDueInOrderOnTheExecutor)
+{
+    for (int start = 0; start < 2; ++start) {
+        Restart();
+        std::string order;
+        const auto orderIs = [&](const char* expected) {
+            return Eventually([&] {
+                const ExclusiveAccess access(*mDevice);
+                return order == expected;
+            });
+        };
+        const auto note = [&, caller = std::this_thread::get_id()](char name) {
+            EXPECT_TRUE(std::this_thread::get_id() != caller);
+            EXPECT_TRUE(mDevice->CurrentThreadHasExclusiveAccess());
+            ServiceEventPoll(mDevice);
+            order += name;
+        };
+
+        const auto late = boost::make_shared<ManualEvent>();
+        AddEventPoll(mDevice, late, [&] { note('a'); });
+        AddEventPoll(mDevice, mDevice->GetCommandQueue()->EnqueueMarker(), [&] {
+            AddEventPoll(mDevice, {}, [&] { note('c'); });
+            note('b');
+        });
+        AddEventPoll(mDevice, late, [&] { note('d'); });
+        mAccess.reset();
+        EXPECT_TRUE(orderIs("bc"));
+        {
+            const ExclusiveAccess access(*mDevice);
+            late->mIsComplete = true;
+        }
+        EXPECT_TRUE(orderIs("bcad"));
+    }
+}
+
+TEST_F(EventPoll, DoesNotSpin)
+{
+    const auto never = boost::make_shared<ManualEvent>();
+    const auto start = std::chrono::steady_clock::now();
+    AddEventPoll(mDevice, never, [] { ADD_FAILURE() << "A dropped callback ran."; });
+    mAccess.reset();
+    ASSERT_TRUE(Eventually([&] { return never->mQueries > 20; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 15ms);
+
+    TerminateEventPoll(mDevice);
+    EXPECT_EQ(never.use_count(), 1);
+}
+
+TEST_F(EventPoll, DoesNotKeepAnEventWhoseWorkFailed)
+{
+    ZV_NEEDS_STEERING();
+    const DeviceBuffer buffer(mDevice, 16);
+    Simulation::Set(ByFramework("CUDA_WORK_FAILS", "OPENCL_WORK_FAILS"), 1);
+    FillWithOpaqueBlack(mDevice, buffer.Get(), 16, kPixelFormat_GPU_BGRA_4444_32f, 0, 0, 1, 1);
+    const EventPtr marker = mDevice->GetCommandQueue()->EnqueueMarker();
+    std::atomic<bool> hasRun = false;
+    AddEventPoll(mDevice, marker, [&] { hasRun = true; });
+    mAccess.reset();
+    EXPECT_TRUE(Eventually([&] { return hasRun.load(); }));
+    EXPECT_TRUE(marker->HasFailed());
+}
+
+} // namespace
+} // namespace ZV::Testing
