@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "ImageProcessing/Convert/BayerHeader.h"
+#include "ImageProcessing/Dispatch.h"
 #include "Picture.h"
 
 #include <boost/smart_ptr/make_shared.hpp>
@@ -131,7 +132,8 @@ TEST_F(Bayer, BringsASmoothSceneBackInItsOwnChannels)
             for (const auto format : kFloatAndHalf) {
                 SCOPED_TRACE(std::string(pattern.mCell) + ", quality " + std::to_string(quality));
                 const Picture result = Develop(raw, quality, format);
-                EXPECT_TRUE(PicturesMatch(Inset(result, 4), Inset(expected, 4), format == kFloat ? 5e-4f : 5e-3f));
+                // Two passes interpolate after the gamma, where the ramps are slightly bent.
+                EXPECT_TRUE(PicturesMatch(Inset(result, 4), Inset(expected, 4), format == kFloat ? 1e-3f : 5e-3f));
                 EXPECT_TRUE(PicturesMatch(result, expected, 0.03f));
             }
         }
@@ -177,6 +179,26 @@ TEST_F(Bayer, TwoPassesLeaveAGreyEdgeSharpAndWithoutFringes)
         }
     }
     EXPECT_EQ(PoolBufferCount(), 1U);
+}
+
+TEST_F(Bayer, KernelsThatNoQualityChoosesDoAsTheyAreNamed)
+{
+    static const CachedKernel kBayered("PixelFormatConvert_Bayer",
+                                       "PixelFormatConvert_Bayer_To_BGRA_4444_32f_Bayered_Kernel");
+    static const CachedKernel kNearest("PixelFormatConvert_Bayer",
+                                       "PixelFormatConvert_Bayer_To_BGRA_4444_32f_Nearest_Kernel");
+    const RawFrame raw(Greys(2, {1, 2, 3, 4}));
+    const DeviceBuffer source(mDevice, raw.Bytes());
+    const auto run = [&](const CachedKernel& kernel) {
+        const DevicePicture result(mDevice, Picture(2, 2));
+        EXPECT_EQ(LaunchKernel(*mDevice, kernel, Cover(*mDevice, 1, 1), source.Get(), result.Get(), kSampleOffset / 4,
+                               raw.mRowBytes / 4, false, raw.mFormat, 2, false, kFloat, 2, 2, false, float4{9, 9, 9, 1},
+                               BayerHeader::kMatrixIndex, false),
+                  kResult_Success);
+        return result.Read().mPixels;
+    };
+    EXPECT_EQ(run(kBayered), (std::vector<Pixel>{{0, 0, 1, 1}, {0, 2, 0, 1}, {0, 3, 0, 1}, {4, 0, 0, 1}}));
+    EXPECT_EQ(run(kNearest), (std::vector<Pixel>{{4, 2, 1, 1}, {4, 2, 1, 1}, {4, 3, 1, 1}, {4, 3, 1, 1}}));
 }
 
 TEST_F(Bayer, RefusesBadInputAndWritesNothing)
