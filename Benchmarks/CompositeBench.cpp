@@ -1,0 +1,88 @@
+#include "Bench.h"
+#include "Pixman.h"
+
+namespace ZV::Bench {
+namespace {
+
+constexpr double kPixelWorkGoal = 2.5;
+constexpr double kLinearLightGoal = 20;
+
+/// An operation from two frames of noise to a third. Noise is the worst case: hardly a pixel is opaque or transparent.
+using Operation = std::function<Result(const void* a, const void* b, void* out)>;
+
+void Add(Row row, const Operation& operation)
+{
+    Time(row.mName, [operation](benchmark::State& state) {
+        const auto a = MakeFrame(1);
+        const auto b = MakeFrame(2);
+        const auto out = MakeFrame();
+        RunOnDevice(state, [&] { return operation(a.Get(), b.Get(), out.Get()); });
+    });
+    Show(std::move(row));
+}
+
+/// For the operations that take one source and then their own parameters.
+template <typename Function, typename... Parameters>
+Operation OnOneSource(Function function, Parameters... parameters)
+{
+    return [=](const void* a, const void*, void* out) {
+        return function(TheDevice(), a, kRowBytes, out, kRowBytes, kFloat, kWidth, kHeight, parameters...);
+    };
+}
+
+Operation Blend(QX_BlendMode mode, bool linear = false)
+{
+    return [=](const void* a, const void* b, void* out) {
+        return Composite(TheDevice(), a, kRowBytes, b, kRowBytes, out, kRowBytes, kFloat, kWidth, kHeight, 1, mode,
+                         linear, false);
+    };
+}
+
+Operation Dissolve(bool linear)
+{
+    return [=](const void* a, const void* b, void* out) {
+        return CrossDissolve(TheDevice(), a, b, out, kRowBytes, kRowBytes, kRowBytes, kFloat, kWidth, kHeight, 0.3f,
+                             linear);
+    };
+}
+
+void TimePixman(const std::string& name, pixman_op_t op)
+{
+    Time(name, [op](benchmark::State& state) {
+        static const auto upper = Testing::Picture::Noise(kWidth, kHeight, 1);
+        static const auto lower = Testing::Picture::Noise(kWidth, kHeight, 2);
+        for ([[maybe_unused]] auto iteration : state) {
+            state.PauseTiming();
+            Testing::Picture result = lower;
+            state.ResumeTiming();
+            Testing::PixmanComposite(op, upper, result);
+        }
+    });
+}
+
+void DefineBlendModes()
+{
+    for (const Testing::PixmanMode& mode : Testing::kPixmanModes) {
+        const std::string name = std::string("Blend ") + mode.mName;
+        const std::string peer = name + " by pixman on one core";
+        TimePixman(peer, mode.mOperator);
+        Add({name, kPixelWorkGoal, kBareCopy, peer}, Blend(mode.mMode));
+    }
+    Add({"Blend SoftLight", kPixelWorkGoal}, Blend(QX_BlendMode_SoftLight));
+    Add({"Blend VividLight", kPixelWorkGoal}, Blend(QX_BlendMode_VividLight));
+    Add({"Blend Hue"}, Blend(QX_BlendMode_Hue));
+    Add({"Blend Normal in linear light", kLinearLightGoal}, Blend(QX_BlendMode_Normal, true));
+}
+
+const Suite kSuite([] {
+    Add({"Alpha gain", kPixelWorkGoal}, OnOneSource(AlphaGain, 0.5f));
+    Add({"Unpremultiply", kPixelWorkGoal}, OnOneSource(Unpremultiply, float4{1, 1, 1, 1}));
+    Add({"Field reverse", kPixelWorkGoal}, OnOneSource(FieldReverse));
+    Add({"Bit depth", kPixelWorkGoal}, OnOneSource(ReduceBitDepth, true, moxmediatypes::kChannelBitDepth_10));
+    Add({"Cross dissolve", kPixelWorkGoal}, Dissolve(false));
+    Add({"Cross dissolve in linear light"}, Dissolve(true));
+    DefineBlendModes();
+});
+
+} // namespace
+} // namespace ZV::Bench
