@@ -81,12 +81,24 @@ void PurgeMemory(const DeviceImpl& impl)
     });
 }
 
-/// Decoders hold the reservation while they work through their requests, and give those up on a complete purge.
-void DismissReservationHolders(Device& device)
+/// Decoders hold the reservation while they work through their requests, and give those up on a complete purge. For as
+/// long as this lasts no new one starts, so the teardown's own purge never has to let go of the device.
+class ReservationHoldersDismissed
 {
-    const ExclusiveAccess access(device);
-    PurgeMemory(device.GetImpl());
-}
+public:
+    explicit ReservationHoldersDismissed(Device& device) : mImpl(device.GetImpl())
+    {
+        const ExclusiveAccess access(device);
+        ++mImpl.mTeardownCount;
+        PurgeMemory(mImpl);
+    }
+    ReservationHoldersDismissed(const ReservationHoldersDismissed&) = delete;
+    ReservationHoldersDismissed& operator=(const ReservationHoldersDismissed&) = delete;
+    ~ReservationHoldersDismissed() { --mImpl.mTeardownCount; }
+
+private:
+    DeviceImpl& mImpl;
+};
 
 /// Both kinds of job need the device, so the caller does not hold it.
 void StopBackgroundJobs(DeviceImpl& impl)
@@ -192,7 +204,7 @@ void Device::TerminateContext()
 {
     const DeviceLockSuspension suspension(*this);
     StopBackgroundJobs(*mImpl);
-    DismissReservationHolders(*this);
+    const ReservationHoldersDismissed dismissed(*this);
 
     const Reservation reservation(*this, Reservation::kExclusive);
     const ExclusiveAccess access(*this);
@@ -206,7 +218,7 @@ void Device::ResetDebugFlags()
         return;
 
     const DeviceLockSuspension suspension(*this);
-    DismissReservationHolders(*this);
+    const ReservationHoldersDismissed dismissed(*this);
 
     const Reservation reservation(*this, Reservation::kExclusive);
     const ExclusiveAccess access(*this);
@@ -224,6 +236,11 @@ DriverQueue& GetDriverQueue(const Device& device)
 DriverHandle<void*> ShareContext(const Device& device)
 {
     return device.GetImpl().Read(&DeviceContext::mNative);
+}
+
+bool IsBeingTornDown(const Device& device)
+{
+    return device.GetImpl().mTeardownCount > 0;
 }
 
 void SettleForExit(Device& device)

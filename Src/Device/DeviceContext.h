@@ -13,6 +13,10 @@ DriverQueue& GetDriverQueue(const Device& device);
 /// A share in the CUcontext or cl_context, for an object that may outlive the device. Empty without a context.
 DriverHandle<void*> ShareContext(const Device& device);
 
+/// Whether the holders of the reservation have been asked to leave, so that the context can be taken down or replaced.
+/// Nothing that would become one may start meanwhile. The caller holds the exclusive access.
+bool IsBeingTornDown(const Device& device);
+
 /// For a process that exits without Terminate: lets the work end that would run into the drivers' own clean-up.
 void SettleForExit(Device& device);
 

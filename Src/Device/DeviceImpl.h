@@ -58,6 +58,7 @@ struct DeviceImpl : boost::enable_shared_from_this<DeviceImpl>
     std::atomic<bool> mSharesWithOpenGL = false;
     std::atomic<bool> mProfilesKernels = false;
     std::atomic<uint64_t> mContextGeneration = 0;
+    std::atomic<uint32_t> mTeardownCount = 0; ///< The threads that are taking the context down or replacing it.
 
     std::atomic<bool> mOpenCLErrorAssertions = true;
     std::atomic<uint64_t> mWarningCount = 0;

@@ -4,6 +4,9 @@
 #include <moxcore/Threads.h>
 #include <moxcore/Trace.h>
 
+#include <cmath>
+#include <cstdio>
+
 namespace ZV {
 
 bool TraceSite::IsEnabled()
@@ -21,6 +24,28 @@ void TraceSite::Write(const std::string& message) const
 {
     moxcore::debug::Trace("<" + std::to_string(moxcore::threads::GetCurrentThreadID()) + "> <" + mCategory + "> <" +
                           std::to_string(mLevel) + "> " + message + "\r\n");
+}
+
+ScopedTraceTimer::ScopedTraceTimer(const char* category, int level, const char* label)
+    : mSite(category, level), mLabel(label)
+{
+    if (mSite.IsEnabled()) {
+        mSite.Write(std::string("Begin - ") + mLabel);
+        mTimer.Start();
+    }
+}
+
+ScopedTraceTimer::~ScopedTraceTimer()
+{
+    if (!mTimer.IsRunning() || !mSite.IsEnabled())
+        return;
+    double whole = 0;
+    const auto microseconds = static_cast<int>(std::modf(mTimer.ElapsedSeconds(), &whole) * 1e6);
+    const auto seconds = static_cast<int>(whole);
+    char elapsed[48];
+    std::snprintf(elapsed, sizeof(elapsed), "%02d:%02d:%02d.%06d", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                  microseconds);
+    mSite.Write(std::string("End - ") + mLabel + " [" + elapsed + " elapsed]");
 }
 
 void RaiseAssertion(std::atomic<bool>& ignore, const char* condition, std::string message, const char* file, int line,

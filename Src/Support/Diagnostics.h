@@ -2,6 +2,7 @@
 #pragma once
 
 #include <moxcore/ExceptionGuard.h>
+#include <moxcore/Timer.h>
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +25,21 @@ private:
     int mLevel;
     /// The change count that the answer holds for, above the answer in bit 0.
     std::atomic<uint64_t> mAnswer = 0;
+};
+
+/// Traces the beginning and the end of a scope, with the time between them.
+class ScopedTraceTimer
+{
+public:
+    ScopedTraceTimer(const char* category, int level, const char* label);
+    ScopedTraceTimer(const ScopedTraceTimer&) = delete;
+    ScopedTraceTimer& operator=(const ScopedTraceTimer&) = delete;
+    ~ScopedTraceTimer();
+
+private:
+    TraceSite mSite;
+    const char* mLabel;
+    moxcore::utility::Timer mTimer; ///< Runs only if the beginning was traced.
 };
 
 void RaiseAssertion(std::atomic<bool>& ignore, const char* condition, std::string message, const char* file, int line,
