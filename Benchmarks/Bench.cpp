@@ -83,12 +83,13 @@ Testing::DevicePicture MakeFrame(uint32_t seed)
     return {gDevice, pictures.at(seed)};
 }
 
-void Time(const std::string& name, std::function<void(benchmark::State&)> function)
+benchmark::internal::Benchmark* Time(const std::string& name, std::function<void(benchmark::State&)> function)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [function = std::move(function)](benchmark::State& state) {
+    const auto run = [function = std::move(function)](benchmark::State& state) {
         const ExclusiveAccess access(*gDevice);
         function(state);
-    })->UseRealTime();
+    };
+    return benchmark::RegisterBenchmark(name.c_str(), run)->UseRealTime();
 }
 
 void RunOnDevice(benchmark::State& state, const std::function<Result()>& operation)

@@ -33,7 +33,7 @@ const DevicePtr& TheDevice();
 Testing::DevicePicture MakeFrame(uint32_t seed = 1);
 
 /// Registers something to time under a name.
-void Time(const std::string& name, std::function<void(benchmark::State&)> function);
+benchmark::internal::Benchmark* Time(const std::string& name, std::function<void(benchmark::State&)> function);
 
 /// The loop of a timed function: it runs `operation`, and waits for the device. The first run, which may compile, is
 /// not timed. A failure spoils the figure.

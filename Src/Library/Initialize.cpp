@@ -1,5 +1,6 @@
 #include "Zuraver/Initialize.h"
 
+#include "Decoder/DecoderExit.h"
 #include "Device/DeviceContext.h"
 #include "Device/DeviceList.h"
 #include "Device/DeviceLockSuspension.h"
@@ -39,8 +40,10 @@ bool IsAccelerationDisabled()
 
 void SettleDevices()
 {
-    for (const DevicePtr& device : GetDevices())
+    for (const DevicePtr& device : GetDevices()) {
+        SettleDecoderForExit(*device);
         SettleForExit(*device);
+    }
 }
 
 void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, void* hostDC)

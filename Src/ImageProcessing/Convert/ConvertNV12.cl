@@ -43,3 +43,5 @@ ZV_INLINE void ConvertPairs(Texture2D inTexture, ConversionPixelFormat format, _
         ConvertPairs(inTexture, descriptor, outDest, inDestPitch, inDestDeviceFormat, inWidth, inHeight, inXY);        \
     }
 ZV_NV12_SOURCES(ZV_NV12_TO_HUB)
+
+#include "NV12Decoder.cl"

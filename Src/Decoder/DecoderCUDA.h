@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Decoder/DecoderBase.h"
+#include "Decoder/HardwareDecoderCache.h"
+
+namespace ZV {
+
+/// Decodes H.264 with NVCUVID. The request worker parses and decodes, while a second worker copies the finished
+/// surfaces into frames.
+class DecoderCUDA final : public DecoderBase
+{
+public:
+    static bool IsSupported(const DevicePtr& device);
+    static bool CanDecode(const DevicePtr& device, const CRect& rect, int64_t frameDuration, VtPixelFormat format);
+
+    /// For the device's present context.
+    explicit DecoderCUDA(const DevicePtr& device);
+
+private:
+    class GOPParser;
+
+    /// A picture that is ready for display, in a surface of mDecoder.
+    struct DecodedPicture
+    {
+        CUVIDPARSERDISPINFO mInfo;
+        DriverHandle<CUvideodecoder> mDecoder;
+        int64_t mFrameIndex;
+    };
+
+    void DecodeGOP(const DecodeRequest& request) override;
+    PixelFormat GetOutputPixelFormat(const GOPRecord& record, moxmediatypes::FieldType fieldType) const override;
+    uint64_t GetOutputFrameSize(int64_t width, int64_t height) const override;
+    void ReleaseResources() override;
+
+    void CopySurface(const DecodeRequest& request, const DecodedPicture& picture);
+
+    // All three last until ReleaseResources.
+    DriverHandle<CUcontext> mContext;
+    std::optional<HardwareDecoderCache> mHardwareDecoders;
+    moxcore::threads::AsyncExecutorPtr mCopyExecutor;
+};
+
+} // namespace ZV

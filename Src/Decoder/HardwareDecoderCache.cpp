@@ -1,0 +1,93 @@
+#include "Decoder/HardwareDecoderCache.h"
+
+#include "Drivers/CUDA.h"
+
+#include <moxcore/Hash.h>
+
+#include <algorithm>
+
+namespace ZV {
+namespace {
+
+constexpr size_t kMaxCachedDecoders = 6;
+constexpr int kOutputSurfaceCount = 2;
+
+CUVIDDECODECREATEINFO DescribeDecoder(const CUVIDEOFORMAT& format, int width, int height, CUvideoctxlock lock)
+{
+    CUVIDDECODECREATEINFO info{};
+    info.ulWidth = format.coded_width;
+    info.ulHeight = format.coded_height;
+    info.ulNumDecodeSurfaces = kDecodeSurfaceCount;
+    info.CodecType = format.codec;
+    info.ChromaFormat = format.chroma_format;
+    info.ulCreationFlags = cudaVideoCreate_PreferCUVID;
+    info.display_area.left = static_cast<short>(format.display_area.left);
+    info.display_area.top = static_cast<short>(format.display_area.top);
+    info.display_area.right = static_cast<short>(format.display_area.right);
+    info.display_area.bottom = static_cast<short>(format.display_area.bottom);
+    info.OutputFormat = cudaVideoSurfaceFormat_NV12;
+    info.DeinterlaceMode = cudaVideoDeinterlaceMode_Weave;
+    info.ulTargetWidth = width;
+    info.ulTargetHeight = height;
+    info.ulNumOutputSurfaces = kOutputSurfaceCount;
+    info.vidLock = lock;
+    return info;
+}
+
+/// Covers every field that can differ within one cache.
+moxcore::utility::Guid DecoderInfoHash(const CUVIDDECODECREATEINFO& info, bool isInterlaced)
+{
+    moxcore::utility::Murmur3Mixer hash;
+    hash.MixInText("DecoderInfoHash");
+    for (const auto size : {info.ulWidth, info.ulHeight, info.ulTargetWidth, info.ulTargetHeight})
+        hash.MixInValue(size);
+    hash.MixInValue(info.CodecType);
+    hash.MixInValue(info.ChromaFormat);
+    hash.MixInValue(info.display_area);
+    hash.MixInValue(isInterlaced);
+    return hash.ToGuid();
+}
+
+} // namespace
+
+DriverHandle<CUvideodecoder> HardwareDecoderCache::EnsureDecoder(const CUVIDEOFORMAT& format, int width, int height,
+                                                                 bool isInterlaced)
+{
+    if (!EnsureLock())
+        return {};
+    const CUVIDDECODECREATEINFO info = DescribeDecoder(format, width, height, mLock.get());
+    const moxcore::utility::Guid key = DecoderInfoHash(info, isInterlaced);
+    const auto found =
+        std::find_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) { return entry.mKey == key; });
+    if (found != mEntries.end()) {
+        mEntries.splice(mEntries.begin(), mEntries, found);
+        return found->mDecoder;
+    }
+
+    // Before the creation, which may need its memory.
+    if (mEntries.size() == kMaxCachedDecoders)
+        mEntries.pop_back();
+    DriverHandle<CUvideodecoder> decoder = Create(info);
+    if (decoder)
+        mEntries.push_front({key, decoder});
+    return decoder;
+}
+
+bool HardwareDecoderCache::EnsureLock()
+{
+    CUvideoctxlock lock = nullptr;
+    if (!mLock && NVCUVID().cuvidCtxLockCreate(&lock, mContext.get()) == CUDA_SUCCESS)
+        mLock = OwnInContext(mContext, lock, NVCUVID().cuvidCtxLockDestroy);
+    return mLock != nullptr;
+}
+
+DriverHandle<CUvideodecoder> HardwareDecoderCache::Create(CUVIDDECODECREATEINFO info) const
+{
+    CUvideodecoder decoder = nullptr;
+    if (NVCUVID().cuvidCreateDecoder(&decoder, &info) != CUDA_SUCCESS)
+        return {};
+    return OwnInContext(mContext, decoder,
+                        [lock = mLock](CUvideodecoder object) { NVCUVID().cuvidDestroyDecoder(object); });
+}
+
+} // namespace ZV

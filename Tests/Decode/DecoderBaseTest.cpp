@@ -1,0 +1,133 @@
+// The decoder's framework without a codec, on either kind of device.
+
+#include "Decoder/DecoderBase.h"
+
+#include "Fixtures.h"
+#include "GOPRecord.h"
+#include "Picture.h"
+
+#include <moxmediatypes/PixelFormats.h>
+
+#include <cstring>
+
+namespace ZV::Testing {
+namespace {
+
+constexpr Pixel kBlue{1, 0, 0, 1};
+constexpr Pixel kGreen{0, 1, 0, 1};
+constexpr Pixel kRed{0, 0, 1, 1};
+
+/// Every GOP is four pictures from the requested one on: a blue one, and three green ones.
+class DecoderBaseTest final : public DecoderBase
+{
+public:
+    explicit DecoderBaseTest(const DevicePtr& device) : DecoderBase(device) {}
+    ~DecoderBaseTest() override { TerminateAndFlush(); }
+
+    std::atomic<bool> mThrows = false;
+
+private:
+    void DecodeGOP(const DecodeRequest& request) override
+    {
+        const ExclusiveAccess access(*request.mDevice);
+        if (mThrows)
+            throw std::runtime_error("no picture");
+        for (int64_t index = request.mFrameNumber; index < request.mFrameNumber + 4; ++index) {
+            if (const VideoFrameRef frame = FindDestinationFrame(request, index)) {
+                const auto color = std::bit_cast<float4>(index == request.mFrameNumber ? kBlue : kGreen);
+                EXPECT_EQ(FillFailedFrame(request.mDevice, frame, &color), kResult_Success);
+                DeliverFrame(request, index, frame, EnqueueCompletionEvent(*request.mDevice));
+            }
+        }
+    }
+
+    PixelFormat GetOutputPixelFormat(const GOPRecord&, moxmediatypes::FieldType) const override
+    {
+        return moxmediatypes::kPixelFormat_BGRA_4444_32f;
+    }
+};
+
+class DecoderFrameworkTest : public DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(DeviceTest::SetUp());
+        mDecoder.emplace(mDevice);
+        EXPECT_EQ(GetFrame(0, 1), kResult_Failure);
+        ASSERT_EQ(mDecoder->Initialize(), kResult_Success);
+    }
+
+    Result GetFrame(int64_t numerator, int64_t denominator)
+    {
+        return mDecoder->GetFrame(mSource, mFrame, {}, numerator, denominator, 1, 1, {}, {}, {});
+    }
+
+    VideoFrameRef Request(int64_t frameNumber) { return RequestFrame(*mDecoder, mSource, frameNumber); }
+
+    static Pixel ColorOf(const VideoFrameRef& frame)
+    {
+        WaitForPicture(frame);
+        Pixel pixel;
+        std::memcpy(&pixel, ReadDecodedFrame(frame).data(), sizeof(pixel));
+        return pixel;
+    }
+
+    const VideoFrameRef mSource = MakeGOPFrame({}, 1, 1);
+    VideoFrameRef mFrame;
+    std::optional<DecoderBaseTest> mDecoder;
+};
+
+TEST_F(DecoderFrameworkTest, PositionsThatRoundAlikeShareAPendingFrame)
+{
+    const int64_t cases[][3] = {{5, 2, 3},
+                                {7, 2, 4},
+                                {7, 3, 2},
+                                {-3, 2, -1},
+                                {4, -2, -2},
+                                {-6, 4, -1},
+                                {INT64_MAX, INT64_MAX - 1, 1},
+                                {INT64_MIN, INT64_MIN, 1}};
+    for (const auto& [numerator, denominator, frameNumber] : cases) {
+        ASSERT_EQ(GetFrame(numerator, denominator), kResult_Success);
+        EXPECT_EQ(mFrame, Request(frameNumber)) << numerator << "/" << denominator;
+        EXPECT_NE(mFrame, Request(frameNumber + 1));
+    }
+}
+
+TEST_F(DecoderFrameworkTest, DeliversToThoseWhoWaitAndCachesTheRest)
+{
+    const VideoFrameRef first = Request(10);
+    const VideoFrameRef third = Request(12);
+    // A frame's holder may replace its event, and whoever kept the first still gets an answer.
+    const ZUZ::InterfaceRef<ICompletionEventVideoFrame> completion(third);
+    const EventPtr event = completion->GetCompletionEvent();
+    completion->SetCompletionEvent({});
+    EXPECT_FALSE(event->IsComplete());
+    mAccess.reset();
+
+    EXPECT_EQ(ColorOf(first), kBlue);
+    ASSERT_TRUE(Eventually([&] { return event->IsComplete(); }));
+    completion->SetCompletionEvent(event);
+    EXPECT_EQ(ColorOf(third), kGreen);
+    EXPECT_EQ(mDevice->GetDeviceMemoryManager()->GetFrameCache().GetCount(), 2u);
+    EXPECT_EQ(ColorOf(Request(13)), kGreen);
+    EXPECT_EQ(Request(11), Request(11));
+    EXPECT_EQ(ColorOf(Request(12)), kBlue) << "a frame that was delivered is not cached";
+}
+
+TEST_F(DecoderFrameworkTest, FailsAFrameWhoseDecodingThrows)
+{
+    mAccess.reset();
+    mDecoder->mThrows = true;
+    const VideoFrameRef frame = Request(0);
+    EXPECT_FALSE(WaitForPicture(frame));
+    EXPECT_EQ(ColorOf(frame), kRed);
+    EXPECT_EQ(TakeAssertions().size(), 1u);
+
+    mDecoder->mThrows = false;
+    EXPECT_EQ(ColorOf(Request(0)), kBlue);
+}
+
+} // namespace
+} // namespace ZV::Testing
