@@ -1,6 +1,7 @@
 #include "ImageProcessing/PixelFormatConvert_420.h"
 
-ZV_TEXTURE(inYPlaneTexture, Linear);
+// Luma is read at the centres of its texels, where a filter would change nothing but the cost.
+ZV_TEXTURE(inYPlaneTexture, Point);
 ZV_TEXTURE(inFrameCodedUPlaneTexture, Linear);
 ZV_TEXTURE(inFrameCodedVPlaneTexture, Linear);
 ZV_TEXTURE(inUpperUPlaneTexture, Linear);

@@ -36,7 +36,7 @@ struct PlaneView
 };
 
 const PlaneView kViews[kViewCount] = {
-    {{kModule, "inYPlaneTexture", kTextureFilter_Linear}, 0, 0, 1},
+    {{kModule, "inYPlaneTexture", kTextureFilter_Point}, 0, 0, 1},
     {{kModule, "inFrameCodedUPlaneTexture", kTextureFilter_Linear}, 1, 0, 1},
     {{kModule, "inFrameCodedVPlaneTexture", kTextureFilter_Linear}, 2, 0, 1},
     {{kModule, "inUpperUPlaneTexture", kTextureFilter_Linear}, 1, 0, 2},
