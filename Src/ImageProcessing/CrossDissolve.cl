@@ -1,5 +1,5 @@
 #include "Zuraver/KernelSupport/KernelWrapper.h"
-#include "Zuraver/KernelSupport/PixelUtils.h"
+#include "Zuraver/KernelSupport/WeightedSum.h"
 
 ZV_INLINE float4 Dissolve4(float4 first, float4 second, float dissolve, int linear)
 {

@@ -4,6 +4,7 @@
 
 #include "BlendFunctions.h"
 #include "BlendMode.h"
+#include "WeightedSum.h"
 
 ZV_INLINE float4 StraightOver4(float4 upper, float4 lower, int linear, float opacity)
 {

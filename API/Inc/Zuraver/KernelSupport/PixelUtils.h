@@ -60,24 +60,6 @@ ZV_INLINE float4 UnpremultiplyUnlinearize4(float4 p)
     return FromLinearColor4(Unpremultiply4(p));
 }
 
-/// The sum of two gamma-coded colours, each times its weight, taken in linear light if `linear`. Alpha is meaningless.
-ZV_INLINE float4 WeightedSum4(float4 p, float pWeight, float4 q, float qWeight, int linear)
-{
-    if (!linear)
-        return p * pWeight + q * qWeight;
-
-    // The power of a product is the product of the powers, so the larger value can stay outside: two powers, not three.
-    const int4 pIsLarger = fabs(p) >= fabs(q);
-    const float4 pWeights = pWeight;
-    const float4 qWeights = qWeight;
-    const float4 least = FLT_MIN;
-    const float4 larger = pIsLarger ? p : q;
-    const float4 ratio = fdividef(pIsLarger ? q : p, fabs(larger) < least ? least : larger);
-    const float4 sum =
-        (pIsLarger ? pWeights : qWeights) + (pIsLarger ? qWeights : pWeights) * Power4(ratio, kDisplayGamma);
-    return larger * Power4(sum, 1.0f / kDisplayGamma);
-}
-
 ZV_INLINE PixelRGB AddPixels(PixelRGB p, PixelRGB q)
 {
     return ConvertComponents_To_RGB(ConvertRGB_To_Components(p) + ConvertRGB_To_Components(q));
