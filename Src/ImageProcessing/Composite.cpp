@@ -14,6 +14,9 @@ namespace {
 const CachedKernel kBlendKernels[] = {ZV_FOR_EACH_BLEND_MODE(ZV_BLEND_KERNEL)};
 #undef ZV_BLEND_KERNEL
 
+// Callers name a mode in the CPU renderer's enumeration, and the kernels in their own.
+static_assert(int{QX_BlendMode_Normal} == kBlendMode_Normal && int{QX_BlendMode_Divide} == kBlendMode_Divide);
+
 } // namespace
 
 Result Composite(const DevicePtr& device, const void* upper, int upperRowBytes, const void* lower, int lowerRowBytes,
