@@ -81,7 +81,7 @@ ZV_INLINE __constant float* ColorSpaceConvertMatrix(ConversionPixelFormat from, 
     return is709 ? k709YCbCrFullRange_To_RGB32f : k601YCbCrFullRange_To_RGB32f;
 }
 
-/// For a pixel without offsets, as are the next two.
+/// For a pixel without offsets.
 ZV_INLINE float4 ConvertColorAndDepth(float4 pixel, ConversionPixelFormat from, ConversionPixelFormat to)
 {
     const float scale = DepthScaleValue(from, to);
@@ -92,50 +92,40 @@ ZV_INLINE float4 ConvertColorAndDepth(float4 pixel, ConversionPixelFormat from, 
     const float color = IsYCbCr(from) ? DepthScaleValue(from, kChannelBitDepth_8)
                         : IsYCbCr(to) ? DepthScaleValue(kChannelBitDepth_8, to)
                                       : 1.0f;
-    return ColorSpaceConvert(pixel, ColorSpaceConvertMatrix(from, to)) * make_float4(scale, color, color, color);
+    const float4 converted = ColorSpaceConvert(pixel, ColorSpaceConvertMatrix(from, to));
+    return WithInnerAlpha(converted * color, pixel.x * scale);
 }
 
-/// A pixel that is all but transparent becomes transparent black.
-ZV_INLINE float4 UnpremultiplyInner(float4 pixel, float opaque)
+/// For float RGB. Where the destination has no alpha, a straight pixel is laid over black. A premultiplied one that is
+/// all but transparent becomes transparent black.
+ZV_INLINE float4 ConvertAlpha(float4 pixel, AlphaChannel from, AlphaChannel to)
 {
-    if (fIsLessThanOrEqual(pixel.x, 0.0f))
-        return make_float4(0.0f, 0.0f, 0.0f, 0.0f);
-    return WithInnerAlpha(pixel * (opaque / pixel.x), pixel.x);
-}
-
-/// Where the destination has no alpha, a straight pixel is laid over black.
-ZV_INLINE float4 ConvertAlpha(float4 pixel, AlphaChannel from, AlphaChannel to, float opaque)
-{
+    const float alpha = pixel.x;
     if (from == to)
         return pixel;
-    if (from == kAlphaChannel_Premultiplied && to == kAlphaChannel_Straight)
-        return UnpremultiplyInner(pixel, opaque);
-    if (from != kAlphaChannel_Straight)
-        return WithInnerAlpha(pixel, opaque);
-    return WithInnerAlpha(pixel * (pixel.x * (1.0f / opaque)), to == kAlphaChannel_Premultiplied ? pixel.x : opaque);
+    if (from == kAlphaChannel_Straight)
+        return WithInnerAlpha(pixel * alpha, to == kAlphaChannel_Premultiplied ? alpha : 1.0f);
+    if (from != kAlphaChannel_Premultiplied || to != kAlphaChannel_Straight)
+        return WithInnerAlpha(pixel, 1.0f);
+    if (fIsLessThanOrEqual(alpha, 0.0f))
+        return make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+    return WithInnerAlpha(pixel * (1.0f / alpha), alpha);
 }
 
 /// One of the two formats is the hub. For an integer destination the result is clamped and has a half added, so the
 /// writer rounds it by truncating.
 ZV_INLINE float4 ConvertPixel_444_To_444(float4 pixel, ConversionPixelFormat from, ConversionPixelFormat to)
 {
-    AlphaChannel alpha = GetAlphaChannel(from);
-    pixel = SubtractAYCbCrOffset(Reorder(pixel, from), from);
+    pixel = ConvertColorAndDepth(SubtractAYCbCrOffset(Reorder(pixel, from), from), from, kPixelFormat_BGRA_4444_32f);
 
-    if (GetColorGamma(from) == kColorGamma_Linear) {
-        // It is the light that was multiplied by alpha, so alpha comes off before the gamma goes on.
-        if (alpha == kAlphaChannel_Premultiplied) {
-            pixel = UnpremultiplyInner(pixel, MaxDepthValue(from));
-            alpha = kAlphaChannel_Straight;
-        }
-        pixel = WithInnerAlpha(Power4(pixel, 1.0f / kDisplayGamma), pixel.x);
-    }
-    pixel = ConvertColorAndDepth(pixel, from, to);
+    // In a linear format it is the light that is multiplied by alpha.
     if (GetColorGamma(to) == kColorGamma_Linear)
         pixel = WithInnerAlpha(Power4(pixel, kDisplayGamma), pixel.x);
+    pixel = ConvertAlpha(pixel, GetAlphaChannel(from), GetAlphaChannel(to));
+    if (GetColorGamma(from) == kColorGamma_Linear)
+        pixel = WithInnerAlpha(Power4(pixel, 1.0f / kDisplayGamma), pixel.x);
 
-    pixel = ConvertAlpha(pixel, alpha, GetAlphaChannel(to), MaxDepthValue(to));
-    pixel = Reorder(AddAYCbCrOffset(pixel, to), to);
+    pixel = Reorder(AddAYCbCrOffset(ConvertColorAndDepth(pixel, kPixelFormat_BGRA_4444_32f, to), to), to);
     return IsFloat(to) ? pixel : clamp(pixel + 0.5f, 0.0f, MaxDepthValue(to));
 }
 
