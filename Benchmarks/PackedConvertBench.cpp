@@ -67,8 +67,8 @@ void TimeZimg(benchmark::State& state, const zimg_image_format& from, const zimg
 
 void Define(const std::string& name, PixelFormat format, const zimg_image_format& peer, bool isToHub, double goal)
 {
-    const std::string row = "Convert " + std::string(isToHub ? "from " : "to ") + name;
-    const std::string peerRow = "zimg " + std::string(isToHub ? "from " : "to ") + name;
+    const std::string row = name + (isToHub ? " in" : " out");
+    const std::string peerRow = "zimg " + row;
     Time(row, [=](benchmark::State& state) { TimeOurs(state, format, isToHub); });
     Time(peerRow,
          [=](benchmark::State& state) { TimeZimg(state, isToHub ? peer : ZimgHub(), isToHub ? ZimgHub() : peer); });

@@ -23,10 +23,51 @@ __constant float kLight709_To_2020[9] = {
     0.0163937f, 0.0880281f, 0.895578f,  // B
 };
 
+// The curves take three logarithms in a row, and PQ multiplies the error of its last by 79, while OpenCL promises no
+// accuracy for the native functions. These series are good to the last few bits on every device.
+
+#define kMantissaBits 23
+
+/// For a quotient within a factor of √2 of 1, whose natural logarithm is 2 artanh t.
+ZV_INLINE float4 SeriesLog2OfQuotient(float4 dividend, float4 divisor)
+{
+    const float4 t = (dividend - divisor) / (dividend + divisor);
+    const float4 t2 = t * t;
+    return 2.0f * M_LOG2E_F * t * ((1.0f + t2 * (1.0f / 3.0f)) + t2 * t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f)));
+}
+
+/// For positive, normal numbers.
+ZV_INLINE float4 SeriesLog2(float4 x)
+{
+    const float kRootOfHalf = 0.70710678f;
+    const int4 exponent = (as_int4(x) - as_int(kRootOfHalf)) >> kMantissaBits;
+    const float4 mantissa = as_float4(as_int4(x) - exponent * (1 << kMantissaBits));
+    return convert_float4(exponent) + SeriesLog2OfQuotient(mantissa, 1.0f);
+}
+
+/// For |x| below 126.
+ZV_INLINE float4 SeriesExp2(float4 x)
+{
+    const float4 whole = rint(x);
+    const float4 t = (x - whole) * M_LN2_F;
+    const float4 t2 = t * t;
+    const float4 series = (1.0f + t) + t2 * (1.0f / 2.0f + t * (1.0f / 6.0f)) +
+                          t2 * t2 * (1.0f / 24.0f + t * (1.0f / 120.0f) + t2 * (1.0f / 720.0f));
+    return as_float4(as_int4(series) + convert_int4(whole) * (1 << kMantissaBits));
+}
+
+/// x is first brought within limits that keep the result a normal number, and beyond which no code changes.
+ZV_INLINE float4 PositivePower(float4 x, float p)
+{
+    return SeriesExp2(p * SeriesLog2(clamp(x, 1e-12f, 1e12f)));
+}
+
 /// The light of a hub pixel in other primaries, with what is negative there cut off. Alpha plays no part.
 ZV_INLINE float4 DisplayLight(float4 pixel, __constant float* primaries)
 {
-    return fmax(ColorSpaceConvert(Power4(SwapComponentOrder(pixel), kDisplayGamma), primaries), 0.0f);
+    const float4 magnitude = PositivePower(fabs(pixel), kDisplayGamma);
+    const float4 light = select(magnitude, -magnitude, pixel < 0.0f);
+    return fmax(ColorSpaceConvert(SwapComponentOrder(light), primaries), 0.0f);
 }
 
 /// The inverse EOTF of SMPTE ST 2084.
@@ -39,25 +80,24 @@ ZV_INLINE float4 EncodePQ(float4 light)
     const float kC2 = 18.8515625f;
     const float kC3 = 18.6875f;
 
-    const float4 p = Power4(fmin(light * kWhiteOverPeak, 1.0f), kM1);
-    return Power4((kC2 * p + kC1) / (kC3 * p + 1.0f), kM2);
+    const float4 p = PositivePower(light * kWhiteOverPeak, kM1);
+    return SeriesExp2(kM2 * SeriesLog2OfQuotient(kC2 * p + kC1, kC3 * p + 1.0f));
 }
 
 /// The inverse OOTF of ITU-R BT.2100 for a display of 1000 cd/m², whose system gamma is 1.2, and then the OETF.
 ZV_INLINE float4 EncodeHLG(float4 light)
 {
     const float kWhiteOverPeak = 0.1f;
-    const float kLeastGain = 0.0001f;
     const float4 display = light * kWhiteOverPeak;
-    const float luminance = dot(display.yzw, make_float3(0.2627f, 0.6780f, 0.0593f));
-    const float4 scene = display / fmax(Power(luminance, 1.0f / 6.0f), kLeastGain);
+    const float4 luminance = dot(display.yzw, make_float3(0.2627f, 0.6780f, 0.0593f));
+    const float4 scene = display * PositivePower(luminance, -1.0f / 6.0f);
 
     // The standard's a ln(12 v - b) + c, with the 12 taken out of the logarithm.
     const float kKnee = 1.0f / 12.0f;
     const float kA = 0.17883277f;
     const float kB = 0.02372241f;
     const float kC = 1.00429347f;
-    return select(kA * logf(fmax(scene, kKnee) - kB) + kC, sqrtf(3.0f * scene), scene < kKnee);
+    return select(kA * M_LN2_F * SeriesLog2(fmax(scene, kKnee) - kB) + kC, sqrtf(3.0f * scene), scene < kKnee);
 }
 
 /// Each code is in the upper 12 bits of its word.
