@@ -54,6 +54,20 @@ Operation CopyAlpha(const std::string& name, decltype(&CopyPackedAlpha) copy)
             }};
 }
 
+/// The noise is smoothed first, since CUDA's texture unit interpolates in steps of 1/256.
+Operation Move(const std::string& name, moxmediatypes::RenderQuality quality, float scaleX, float scaleY, float degrees)
+{
+    return {name, [=](const Buffers& b) {
+                if (const Result failure =
+                        GaussianBlur(b.mDevice, b.mA, kRowBytes, kWidth, kHeight, b.mB, kRowBytes, kWidth, kHeight,
+                                     kFloat, 1.5f, 1.5f, true, QX_BlurDirection_Both, false))
+                    return failure;
+                return Motion(b.mDevice, b.mB, kRowBytes, 0, 0, kWidth, kHeight, 1, 1, b.mOut, kRowBytes, 0, 0, kWidth,
+                              kHeight, 1, 1, kFloat, 0.47f, 0.5f, 0.5f, 0.5f, scaleX, scaleY, degrees, 0.9f,
+                              QX_BlendMode_Normal, true, false, quality);
+            }};
+}
+
 #define BLEND_ROW(mode) Blend(#mode, mode),
 
 const Operation kOperations[] = {
@@ -63,6 +77,13 @@ const Operation kOperations[] = {
     Dissolve("Cross dissolve in linear light", true),
     CopyAlpha("Packed alpha", CopyPackedAlpha),
     CopyAlpha("Unpacked alpha", CopyUnpackedAlpha),
+    Move("Motion, nearest", moxmediatypes::kRenderQuality_Draft, 0.9f, 1.3f, 20),
+    Move("Motion, bilinear", moxmediatypes::kRenderQuality_Low, 0.9f, 1.3f, 20),
+    Move("Motion, rows enlarged", moxmediatypes::kRenderQuality_High, 1.4f, 1, 0),
+    Move("Motion, rows shrunk", moxmediatypes::kRenderQuality_High, 0.6f, 1, 0),
+    Move("Motion, turned", moxmediatypes::kRenderQuality_High, 1.1f, 1, 20),
+    Move("Motion, columns shrunk", moxmediatypes::kRenderQuality_High, 1, 0.6f, 0),
+    Move("Motion, turned and shrunk", moxmediatypes::kRenderQuality_High, 0.4f, 0.7f, 110),
     {"Accumulate",
      [](const Buffers& b) {
          const void* sources[] = {b.mA, b.mB};

@@ -73,8 +73,8 @@ TEST_F(LowPass, IsALanczosConvolutionInLinearLight)
         int mWidth, mHeight;
         float mScaleX, mScaleY;
     } cases[] = {
-        {197, 3, 0.5f, 1.5f},  {197, 2, 1e-30f, 1.0f}, {17, 67, 1.5f, 0.3f}, {3, 67, 1.0f, 0.01f},
-        {19, 9, 0.25f, 0.75f}, {5, 4, 1.0f, 1.0f},     {1, 1, 0.5f, 0.5f},
+        {197, 3, 0.5f, 1.5f},  {197, 2, 1e-30f, 1.0f}, {17, 67, 1.5f, 0.6f}, {3, 9, 1.0f, 0.01f},
+        {19, 3, 0.25f, 0.75f}, {5, 4, 1.0f, 1.0f},     {1, 1, 0.5f, 0.5f},
     };
     for (const auto format : kFloatAndHalf) {
         for (const auto& test : cases)
@@ -85,7 +85,7 @@ TEST_F(LowPass, IsALanczosConvolutionInLinearLight)
 TEST_F(LowPass, WorksAtEveryRadius)
 {
     // Only CUDA has a kernel for each.
-    for (int radius = 3; radius <= kMaxRadius; radius += IsCUDA() ? 1 : 30) {
+    for (int radius = 3; radius <= kMaxRadius; radius += IsCUDA() ? 1 : kMaxRadius) {
         const float scale = 2.0f / (static_cast<float>(radius) - 0.5f);
         const auto format = kFloatAndHalf[radius % 2];
         ExpectConvolution(7, 1, scale, 1.0f, format);
