@@ -99,13 +99,6 @@ public:
         return Check(ZV::UploadFrameImmediate(mDevice, hostFrame, kFormat, kQuality));
     }
 
-    VideoFrameRef Resize(const VideoFrameRef& source, int width, int height, moxmediatypes::RenderQuality quality) const
-    {
-        VideoFrameRef resized = NewFrame(width, height);
-        Check(ZV::CopyFrame(source, resized, quality));
-        return resized;
-    }
-
     VideoFrameRef Blend(const VideoFrameRef& upper, const VideoFrameRef& lower, QX_BlendMode mode) const
     {
         VideoFrameRef blended = NewFrame();
@@ -139,6 +132,15 @@ public:
         VideoFrameRef cropped = NewFrame();
         Check(ZV::CopyFrameRect(source, rect, cropped, kTileBounds, kQuality));
         return cropped;
+    }
+
+    VideoFrameRef Dissolve(const VideoFrameRef& first, const VideoFrameRef& second) const
+    {
+        VideoFrameRef mixed = NewFrame();
+        const Buffer a(first), b(second), to(mixed);
+        Check(ZV::CrossDissolve(mDevice, a.mData, b.mData, to.mData, a.mRowBytes, b.mRowBytes, to.mRowBytes, kFormat,
+                                kTileWidth, kTileHeight, /*dissolve*/ 0.5f, /*processInLinearColor*/ false));
+        return mixed;
     }
 
     /// Lays the tiles over a backdrop that has their labels.
@@ -197,15 +199,15 @@ void MakeContactSheet(const Studio& studio, const VideoFrameRef& picture)
 
     Tiles tiles = studio.Time("effects", [&] {
         const VideoFrameRef blurred = studio.Blur(base, 3.0f, QX_BlurDirection_Both);
-        const VideoFrameRef tiny = studio.Resize(base, 16, 9, moxmediatypes::kRenderQuality_Low);
+        const VideoFrameRef zoomed = studio.Crop(base, {kTileWidth / 2, 0, kTileWidth, kTileHeight / 2});
         return Tiles{
             {"Picture", base},
             {"Gaussian blur", blurred},
             {"Horizontal blur", studio.Blur(base, 9.0f, QX_BlurDirection_Horizontal)},
             {"Glow", studio.Blend(blurred, base, QX_BlendMode_Screen)},
             {"Rotate", studio.Rotate(base, -12.0f, 0.72f)},
-            {"Zoom", studio.Crop(base, {kTileWidth / 2, 0, kTileWidth, kTileHeight / 2})},
-            {"Mosaic", studio.Resize(tiny, kTileWidth, kTileHeight, moxmediatypes::kRenderQuality_Draft)},
+            {"Zoom", zoomed},
+            {"Cross dissolve", studio.Dissolve(zoomed, base)},
         };
     });
 
