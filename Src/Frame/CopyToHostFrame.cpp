@@ -102,7 +102,7 @@ Result CopyToHostFrame(const VideoFrameRef& destination, const VideoFrameRef& so
     Require<IHostVideoFrame>(destination);
 
     const bool sourceWasMapped = IsMapped(source);
-    const bool copied = AwaitProducer(source) && !HasLostPicture(source) && TakeFromDevice(source) &&
+    const bool copied = AwaitProducer(source) && !HasFailed(source) && TakeFromDevice(source) &&
                         TakeFromDevice(destination) && CopyPicture(from, to, quality);
     const bool sourceIsAsBefore = sourceWasMapped || Unmap(source);
     return Unmap(destination) && sourceIsAsBefore && copied ? kResult_Success : kResult_Failure;

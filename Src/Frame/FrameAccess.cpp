@@ -124,7 +124,7 @@ bool AwaitProducer(const VideoFrameRef& frame)
     return future->GetQueuedEvent() != nullptr;
 }
 
-bool HasLostPicture(const VideoFrameRef& frame)
+bool HasFailed(const VideoFrameRef& frame)
 {
     const EventPtr event = GetFrameEvent(frame);
     if (!event || !event->HasFailed())
@@ -132,6 +132,13 @@ bool HasLostPicture(const VideoFrameRef& frame)
     // It may be the query alone that failed. Waiting for work that did fail takes no time.
     event->Wait();
     return event->HasFailed();
+}
+
+void EnqueueWaitFor(CommandQueue& queue, const VideoFrameRef& frame)
+{
+    // Work that waits for a failed event would fail too.
+    if (const EventPtr event = GetFrameEvent(frame); event && !HasFailed(frame) && !event->IsComplete())
+        queue.WaitForEvent(event);
 }
 
 FramePixels FramePixels::InAnyLayout(const VideoFrameRef& frame)
@@ -156,24 +163,22 @@ FramePixels FramePixels::InRows(const VideoFrameRef& frame)
 FrameWork::FrameWork(const DevicePtr& device, std::initializer_list<FramePixels> sources,
                      const FramePixels& destination)
 {
+    // A failed event in host memory would be hidden by the one that follows. A device frame keeps its own.
     const auto isReadable = [&](const FramePixels& source) {
-        return IsFitForWork(source, device) && !HasLostPicture(source.mFrame);
+        return IsFitForWork(source, device) && !(IsInHostMemory(source.mFrame) && HasFailed(source.mFrame));
     };
     // The device is looked at last, since it may be terminated while a producer is waited for.
     if (!std::all_of(sources.begin(), sources.end(), isReadable) || !IsFitForWork(destination, device) ||
         !IsUsable(device))
         return;
 
-    // The picture that was lost is about to be replaced, and work that waits for a failed event fails too.
-    if (HasLostPicture(destination.mFrame))
-        As<ICompletionEventVideoFrame>(destination.mFrame)->SetCompletionEvent({});
-
     mQueue = device->GetCommandQueue();
-    const auto join = [&](const VideoFrameRef& frame) {
-        if (const EventPtr event = GetFrameEvent(frame); event && !event->IsComplete())
-            mQueue->WaitForEvent(event);
-        if (IsInHostMemory(frame))
-            mFramesInHostMemory.push_back(frame);
+    const auto join = [&](VideoFrameRef frame) {
+        for (; frame; frame = GetLender(frame)) {
+            EnqueueWaitFor(*mQueue, frame);
+            if (IsInHostMemory(frame))
+                mFramesInHostMemory.push_back(frame);
+        }
     };
     for (const FramePixels& source : sources)
         join(source.mFrame);

@@ -64,8 +64,11 @@ Result CreateFrameLike(VideoFrameRef& frame, const VideoFrameRef& model, PixelFo
 /// device meanwhile. False when it never came.
 bool AwaitProducer(const VideoFrameRef& frame);
 
-/// Whether the frame's completion event says that its pixels cannot be trusted.
-bool HasLostPicture(const VideoFrameRef& frame);
+/// Whether the work of the frame's completion event has ended in an error.
+bool HasFailed(const VideoFrameRef& frame);
+
+/// Puts later work behind the frame's completion event, which may be that of a read-back on the copy queue.
+void EnqueueWaitFor(CommandQueue& queue, const VideoFrameRef& frame);
 
 /// A frame as the buffer operations take it.
 struct FramePixels

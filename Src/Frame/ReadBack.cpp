@@ -67,9 +67,11 @@ VideoFrameRef CopyToHost(const VideoFrameRef& frame, bool isShared, PixelFormat 
 {
     const auto from = FramePixels::InAnyLayout(frame);
     const DevicePtr device = GetFrameDevice(frame);
+    // The copy brings an event of its own, so the scope need not cover it.
+    if (!FrameWork(device, {from}, from).MayStart())
+        return {};
     VideoFrameRef hostFrame;
-    if (!FrameWork(device, {from}, from).MayStart() ||
-        Failed(CreateHostMemoryVideoFrame(hostFrame, device, format, from.mWidth, from.mHeight,
+    if (Failed(CreateHostMemoryVideoFrame(hostFrame, device, format, from.mWidth, from.mHeight,
                                           frame->GetPixelAspectRatio(), frame->GetFieldType())))
         return {};
 
@@ -78,9 +80,11 @@ VideoFrameRef CopyToHost(const VideoFrameRef& frame, bool isShared, PixelFormat 
     if (Failed(device->GetCommandQueue()->CopyDeviceToHost(from.mBuffer, to->GetPixelData(), to->GetPixelDataSize(),
                                                            &copied, isShared)))
         return {};
-    Require<ICompletionEventVideoFrame>(frame)->SetCompletionEvent(copied);
+    // A failed decode has to stay visible to the others who get the frame.
+    if (!isShared || !HasFailed(frame))
+        Require<ICompletionEventVideoFrame>(frame)->SetCompletionEvent(copied);
     Require<ICompletionEventVideoFrame>(hostFrame)->SetCompletionEvent(copied);
-    return HasLostPicture(hostFrame) ? nullptr : hostFrame;
+    return HasFailed(hostFrame) ? nullptr : hostFrame;
 }
 
 } // namespace

@@ -109,11 +109,9 @@ VideoFrameRef CopyStagedFrame(const DevicePtr& device, const VideoFrameRef& stag
     const CommandQueuePtr queue = device->GetCommandQueue();
     const auto to = Require<IGPUVideoFrameMemoryAccess>(frame);
     const void* const data = from->GetPixelData();
-    if (HasLostPicture(staging))
+    if (HasFailed(staging))
         return {};
-    // A frame that was read back may still be arriving from the copy queue.
-    if (const EventPtr event = GetFrameEvent(staging); event && !event->IsComplete())
-        queue->WaitForEvent(event);
+    EnqueueWaitFor(*queue, staging);
 
     EventPtr copied;
     if (Failed(queue->CopyHostToDevice(data, to->GetPixelData(), to->GetPixelDataSize(), &copied, false)))

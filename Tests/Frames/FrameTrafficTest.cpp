@@ -91,7 +91,7 @@ TEST_F(FrameTraffic, AFrameThatIsStillBeingDecodedIsWaitedFor)
     mAccess.reset();
 }
 
-TEST_F(FrameTraffic, AFrameWhosePictureWasLostIsRefusedUntilItIsOverwritten)
+TEST_F(FrameTraffic, AFailedDecodeCanBeShownButAFailedReadBackIsNotUploaded)
 {
     struct FailedEvent final : Event
     {
@@ -101,11 +101,16 @@ TEST_F(FrameTraffic, AFrameWhosePictureWasLostIsRefusedUntilItIsOverwritten)
         void* GetHandle() override { return nullptr; }
         bool HasFailed() override { return true; }
     };
-    const VideoFrameRef frame = NewFrame(kFloat, 4, 2);
-    Completion(frame)->SetCompletionEvent(EventPtr(new FailedEvent));
-    EXPECT_FALSE(ReadBackAs(frame, k8Bit));
-    ASSERT_EQ(CopyFrame(FrameOf(Picture(4, 2)), frame, kHigh), kResult_Success);
-    EXPECT_TRUE(ReadBackAs(frame, k8Bit));
+    const EventPtr failed(new FailedEvent);
+    const VideoFrameRef frame = FrameOf(Bytes(32, 7), k8Bit, 4, 2);
+    Completion(frame)->SetCompletionEvent(failed);
+    const VideoFrameRef hostFrame = ReadBackAs(frame, k8Bit);
+    EXPECT_EQ(Collect(hostFrame), Bytes(32, 7));
+    EXPECT_EQ(Completion(frame)->GetCompletionEvent(), failed);
+
+    Completion(hostFrame)->SetCompletionEvent(failed);
+    const VideoFrameRef uploaded = CopyToDevice(mDevice, hostFrame, false);
+    EXPECT_TRUE(!uploaded || Failed(ConvertFrame(uploaded, frame, kHigh)));
 }
 
 TEST_F(FrameTraffic, NoFailingDriverCallGivesAWrongPicture)
@@ -136,7 +141,9 @@ TEST_F(FrameTraffic, NoFailingDriverCallGivesAWrongPicture)
 
 TEST_F(FrameTraffic, AThousandFramesFromFourThreadsDoNotGrowThePools)
 {
-    constexpr int kThreads = 4, kFramesEach = 250;
+    constexpr int kThreads = 4;
+    // Oclgrind looks for faults in the kernels, which a few frames show as well, and is very slow.
+    const int framesEach = IsProfile("oclgrind") ? 5 : 250;
     // What one frame can have in use at once: three in the upload, two results, and two in the read-back.
     constexpr size_t kBuffersEach = 8;
     const VideoFrameRef glass = FrameOf(Picture(8, 4));
@@ -145,7 +152,7 @@ TEST_F(FrameTraffic, AThousandFramesFromFourThreadsDoNotGrowThePools)
     std::vector<std::jthread> threads;
     for (int thread = 0; thread < kThreads; ++thread) {
         threads.emplace_back([&, thread] {
-            for (int i = 0; i < kFramesEach; ++i) {
+            for (int i = 0; i < framesEach; ++i) {
                 const VideoFrameRef source = IB::CreateHostVideoFrame(k8Bit, 8, 4, {.mRowBytes = i % 2 ? 48U : 0U});
                 const uint8_t colour[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(60 * thread), 99, 255};
                 for (size_t byte = 0; uint8_t & value : DataOf(source))

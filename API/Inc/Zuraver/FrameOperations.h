@@ -4,9 +4,10 @@
 // - The caller holds the device's exclusive access. An operation returns once its work is enqueued.
 // - An empty reference, or a frame without an interface that the operation needs, throws ZUZ::NullInterfaceException.
 //   All need IGPUVideoFrameMemoryAccess, and all but ConvertFrame and CopyFrame IB::IVideoFrame2DPixelMemoryAccess.
-// - kResult_Failure answers frames that are on different devices, mapped, too small for the work or short of data, a
-//   source whose completion event has failed, and different formats where the operation does not convert. After that,
-//   as after an exception, no frame has been written to.
+// - kResult_Failure answers frames that are on different devices, mapped, too small for the work or short of data, and
+//   different formats where the operation does not convert. No frame has then been written to, nor after an exception.
+// - A device frame whose completion event has failed is taken as it is, so that the red of a failed decode can be
+//   shown. A source in host memory with such an event is refused.
 // - The work starts after each frame's completion event. A frame that is still being decoded is waited for, and so that
 //   the decoder can finish, other threads may use the device meanwhile. A caller that cannot allow that waits for the
 //   event before it takes the device. A picture that has not come after five seconds gives kResult_Failure.
