@@ -11,6 +11,9 @@ set(header_directory ${CMAKE_INSTALL_INCLUDEDIR}/Zuraver-${PROJECT_VERSION_MAJOR
 set_target_properties(ZuraverPlatform PROPERTIES EXPORT_NAME Platform)
 set_target_properties(Zuraver ZuraverPlatform PROPERTIES INSTALL_RPATH $ORIGIN)
 install(TARGETS Zuraver ZuraverPlatform EXPORT ZuraverTargets INCLUDES DESTINATION ${header_directory})
+if(TARGET ZuraverDoveza)
+    install(TARGETS ZuraverDoveza LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(EXPORT ZuraverTargets NAMESPACE Zuraver:: DESTINATION ${package_directory})
 install(DIRECTORY API/Inc/ Platform/Inc/ DESTINATION ${header_directory})
 

@@ -9,6 +9,7 @@
 #include "ModuleManager/ModuleManager.h"
 #include "Support/PixelFormats.h"
 #include "Support/Settings.h"
+#include "Zuraver/Encoder.h"
 #include "Zuraver/Requirements.h"
 
 #include <IB/VideoFrameSupport.h>
@@ -65,6 +66,10 @@ void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, v
             device->InitializeContext(hostMode, hostGLContext, hostDC);
     }
     CallAtProcessExit(SettleDevices);
+
+    if (!EncoderManager::Instance())
+        throw ZUZ::NullInterfaceException();
+    EncoderManager::Initialize();
 }
 
 void ShutDown()
@@ -80,6 +85,7 @@ void ShutDown()
     ClearDeviceList();
     FinishModuleNotifications();
 
+    EncoderManager::DeleteInstance();
     IB::Shutdown();
 }
 

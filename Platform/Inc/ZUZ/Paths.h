@@ -11,6 +11,9 @@ namespace ZUZ {
 /// The path as UTF-8 on every system, which path::string() is not.
 ZV_PLATFORM_API std::string MakeStdString(const std::filesystem::path& path);
 
+/// The path that this text names. What is not valid UTF-16 becomes U+FFFD, where path's constructor would throw.
+ZV_PLATFORM_API std::filesystem::path MakePath(std::u16string_view text);
+
 namespace PathUtils {
 
 /// Adds a separator unless the path is empty or ends in one.

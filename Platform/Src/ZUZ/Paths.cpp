@@ -2,12 +2,20 @@
 
 #include "moxcore/System.h"
 
+#include <moxcore/Strings.h>
+
 namespace ZUZ {
 
 std::string MakeStdString(const std::filesystem::path& path)
 {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
+}
+
+std::filesystem::path MakePath(std::u16string_view text)
+{
+    const std::string utf8 = moxcore::utility::UTF16to8(text);
+    return std::u8string(utf8.begin(), utf8.end());
 }
 
 std::filesystem::path PathUtils::AddTrailingSlash(const std::filesystem::path& path)

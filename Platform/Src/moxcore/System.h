@@ -12,8 +12,9 @@ inline constexpr const char* kProductFolder = "Zuraver";
 /// The system may shorten the name.
 void SetCurrentThreadName(const std::string& name);
 
-/// Empty when the system does not tell.
+// The files of the program and of this library. Empty when the system does not tell.
 std::filesystem::path ExecutablePath();
+std::filesystem::path PlatformLibraryPath();
 
 // The user's folders for all applications' settings and data, looked up at each call.
 std::filesystem::path UserSettingsFolder();

@@ -65,6 +65,14 @@ std::filesystem::path system::ExecutablePath()
     return std::filesystem::read_symlink("/proc/self/exe", error);
 }
 
+std::filesystem::path system::PlatformLibraryPath()
+{
+    Dl_info library{};
+    std::error_code error;
+    const bool isFound = dladdr(reinterpret_cast<void*>(&PlatformLibraryPath), &library) != 0;
+    return isFound ? std::filesystem::canonical(library.dli_fname, error) : "";
+}
+
 std::filesystem::path system::UserSettingsFolder()
 {
     return XdgFolder("XDG_CONFIG_HOME", ".config");

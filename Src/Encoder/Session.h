@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Encoder/Service.h"
+#include "Encoder/StreamBuffer.h"
+
+#include <array>
+
+namespace ZV {
+
+/// One open NVIDIA encoder, set up for H.264, that encodes one stream after another. Everything is allocated in
+/// Initialize and released with the session. For one thread at a time; it makes its own context current as needed.
+class Session
+{
+public:
+    /// What one picture needs while it is in flight. The handles are released from the last to the first.
+    struct t_encodeBuffer
+    {
+        static constexpr int kType_None = -1;
+
+        int mType = kType_None; ///< Otherwise an NV_ENC_INPUT_RESOURCE_TYPE.
+        uint32_t mPitch = 0;    ///< Of both memories.
+        DriverHandle<void*> mStaging;
+        DriverHandle<void*> mSurface;
+        DriverHandle<NV_ENC_OUTPUT_PTR> mBitstream;
+        DriverHandle<NV_ENC_REGISTERED_PTR> mRegistration;
+        DriverHandle<NV_ENC_INPUT_PTR> mMappedInput; ///< Empty unless the picture is in flight.
+    };
+
+    Session(Service& service, int deviceIndex) : mService(service), mDeviceIndex(deviceIndex) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
+    /// After a failure the session is only good for destroying.
+    Result Initialize();
+
+    int GetDeviceIndex() const { return mDeviceIndex; }
+    const DriverHandle<CUcontext>& GetContext() const { return mContext; }
+    const StreamParameters& GetStream() const { return mStream; }
+
+    /// Begins a stream in `output`, which must stay until its end. The pictures that an earlier stream has left in
+    /// flight are dropped. Parameters that are refused change nothing.
+    Result EncodeStart(std::span<uint8_t> output, const StreamParameters& parameters,
+                       StreamBuffer::Overflow overflow = {});
+
+    /// Submits a picture, and waits only when all buffers are in flight. After a failure this picture is not in the
+    /// stream, and the stream can go on. Only kResult_OutputBufferTooSmall means that an earlier picture is lost.
+    Result EncodeFrame(uint32_t width, uint32_t height, const uint8_t* const* planes, const int32_t* pitches,
+                       NV_ENC_PIC_STRUCT pictureStruct, InputFormat format);
+
+    /// Collects the pictures in flight, and gives the start record with the bitstream; nothing on failure.
+    Result EncodeEnd(std::span<const uint8_t>& outStream);
+
+    /// Converts a picture of the host, or one of float BGRA pixels in device memory, into the buffer's surface. The
+    /// session's context must be current.
+    static Result FillInputFrame(t_encodeBuffer& buffer, uint32_t width, uint32_t height, const uint8_t* const* planes,
+                                 const int32_t* pitches, InputFormat format);
+    Result FillInputFrame(t_encodeBuffer& buffer, uint32_t width, uint32_t height, CUdeviceptr source, int sourcePitch);
+
+private:
+    static constexpr size_t kBufferCount = 6;
+
+    Result CheckCodec();
+    Result Configure();
+    Result AllocateIOBuffers();
+    Result AllocateSurface(t_encodeBuffer& buffer);
+    Result AttachToEncoder(t_encodeBuffer& buffer);
+    void FreeIOBuffers();
+
+    Result Submit(t_encodeBuffer& buffer, NV_ENC_PIC_PARAMS& picture);
+    Result EncodePicture(NV_ENC_PIC_PARAMS& picture);
+    Result Reset(NV_ENC_PIC_PARAMS& picture);
+    Result ProcessBuffer();
+    void RetireOldest();
+    Result SendEndOfStream();
+    Result Flush();
+    Result DiscardPending();
+
+    /// Own, for an object of the encoder, which must outlive it. `release` is an entry point of the driver.
+    template <typename Release>
+    DriverHandle<void*> OwnInEncoder(void* handle, Release release) const
+    {
+        return Own(handle, [encoder = mEncoder.get(), release](void* object) { release(encoder, object); });
+    }
+
+    Service& mService;
+    const int mDeviceIndex;
+    bool mIsInitialized = false;
+    DriverHandle<CUcontext> mContext;
+    DriverHandle<void*> mEncoder;
+    const NVENCDriver* mDriver = nullptr;
+
+    // What the encoder is set up for at present.
+    NV_ENC_INITIALIZE_PARAMS mParameters{};
+    NV_ENC_CONFIG mConfig{};
+
+    StreamParameters mStream;
+    StreamBuffer mOutput;
+    bool mIsFirstPicture = false;
+
+    // A ring. A buffer counts as pending only once the encoder has taken its picture, or collecting it would hang.
+    std::array<t_encodeBuffer, kBufferCount> mBuffers;
+    size_t mOldest = 0;
+    size_t mPendingCount = 0;
+};
+
+} // namespace ZV
