@@ -3,6 +3,7 @@
 #include "Devices.h"
 #include "EntryPoints.h"
 #include "Simulation/Simulation.h"
+#include "Storage.h"
 
 #include <algorithm>
 #include <new>
@@ -12,12 +13,15 @@ namespace {
 
 using Type = Allocation::Type;
 
-constexpr size_t kPageSize = 4096;
 constexpr size_t kDeviceAlignment = 512;
 constexpr uint64_t kMaxSize = uint64_t{1} << 48;
 
 // Nothing lies this close behind device memory, so that an access beyond it lands in no other allocation.
 constexpr uint64_t kGap = uint64_t{1} << 24;
+
+// Every start of the library allocates the encoder's surfaces, which most programs never touch. What is smaller comes
+// from the heap, where a sanitizer knows its exact bounds.
+constexpr uint64_t kMappedSize = 2 << 20;
 
 const char* KindOf(Type type)
 {
@@ -43,11 +47,13 @@ std::vector<std::shared_ptr<Allocation>> Allocations(Predicate wanted)
     return allocations;
 }
 
-uint64_t FreeBytes(bool pinned, CUdevice device)
+// Each context has a budget of its own, so that what the encoder holds in another does not count against a test's.
+uint64_t FreeBytes(bool pinned, const Context& context)
 {
-    uint64_t bytes = pinned ? GetNumber("CUDA_HOST_MEMORY_BUDGET", int64_t{4} << 30) : MemoryBudget(device);
+    uint64_t bytes = pinned ? GetNumber("CUDA_HOST_MEMORY_BUDGET", int64_t{4} << 30) : MemoryBudget(context.Device());
     const auto counts = [&](const Allocation& allocation) {
-        return pinned ? allocation.mType == Type::kPinned : !allocation.IsOnHost() && allocation.mDevice == device;
+        return allocation.mContext == context.mKey &&
+               (pinned ? allocation.mType == Type::kPinned : !allocation.IsOnHost());
     };
     for (const auto& allocation : Allocations(counts))
         bytes -= std::min(bytes, allocation->mRegion.mSize);
@@ -74,7 +80,9 @@ CUresult Release(Key address, Type type)
 
 Allocation::~Allocation()
 {
-    if (mType != Type::kRegistered)
+    if (mIsMapped)
+        UnmapGarbage(mRegion.mData, mRegion.mSize);
+    else if (mType != Type::kRegistered)
         operator delete (mRegion.mData, std::align_val_t{kPageSize});
 }
 
@@ -82,14 +90,18 @@ std::shared_ptr<Allocation> Allocate(Type type, uint64_t size)
 {
     const auto context = Context::Current();
     Require(size > 0, "the size is 0");
-    if (size > FreeBytes(type == Type::kPinned, context->Device()))
+    if (size > FreeBytes(type == Type::kPinned, *context))
         throw Refusal{CUDA_ERROR_OUT_OF_MEMORY, {}};
 
     auto allocation = std::make_shared<Allocation>();
     allocation->mType = type;
     allocation->mDevice = context->Device();
-    auto* data = static_cast<std::byte*>(operator new (size, std::align_val_t{kPageSize}));
-    std::fill_n(data, size, PTX::kGarbage);
+    std::byte* data = size >= kMappedSize ? MapGarbage(size) : nullptr;
+    allocation->mIsMapped = data != nullptr;
+    if (!data) {
+        data = static_cast<std::byte*>(operator new (size, std::align_val_t{kPageSize}));
+        std::fill_n(data, size, PTX::kGarbage);
+    }
     allocation->mKey = ToKey(data);
     if (!allocation->IsOnHost()) {
         allocation->mKey = Driver::Get().mNextDeviceAddress;
@@ -177,9 +189,9 @@ CUresult cuMemFree(CUdeviceptr address)
 
 CUresult cuMemGetInfo(size_t* free, size_t* total)
 {
-    const CUdevice device = Context::Current()->Device();
-    Pointee(free) = FreeBytes(false, device);
-    return cuDeviceTotalMem(total, device);
+    const auto context = Context::Current();
+    Pointee(free) = FreeBytes(false, *context);
+    return cuDeviceTotalMem(total, context->Device());
 }
 
 CUresult cuMemGetAddressRange(CUdeviceptr* base, size_t* size, CUdeviceptr address)

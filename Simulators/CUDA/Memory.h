@@ -25,7 +25,8 @@ struct Allocation : Object
     Type mType = Type::kDevice;
     PTX::Region mRegion;
     CUdevice mDevice = 0;
-    size_t mRowBytes = 0; ///< Of an array.
+    size_t mRowBytes = 0;   ///< Of an array.
+    bool mIsMapped = false; ///< By MapGarbage.
 };
 
 /// Memory of the current context, on record and full of garbage. Refuses the call when the budget does not allow it.
