@@ -109,6 +109,8 @@ private:
         if (IsInterlaced()) {
             context.flags |= AV_CODEC_FLAG_INTERLACED_DCT;
             context.field_order = mFormat.mFieldType == kTXFieldType_UpperFirst ? AV_FIELD_TT : AV_FIELD_BB;
+            // x264 would learn the order from the pictures, and too late for the first of them.
+            av_opt_set(context.priv_data, "x264-params", context.field_order == AV_FIELD_TT ? "tff=1" : "bff=1", 0);
         }
         if (mFormat.mLevel != 0) {
             context.level = mFormat.mLevel;

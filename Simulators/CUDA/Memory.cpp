@@ -95,7 +95,6 @@ std::shared_ptr<Allocation> Allocate(Type type, uint64_t size)
 
     auto allocation = std::make_shared<Allocation>();
     allocation->mType = type;
-    allocation->mDevice = context->Device();
     std::byte* data = size >= kMappedSize ? MapGarbage(size) : nullptr;
     allocation->mIsMapped = data != nullptr;
     if (!data) {

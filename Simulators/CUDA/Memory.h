@@ -24,7 +24,6 @@ struct Allocation : Object
 
     Type mType = Type::kDevice;
     PTX::Region mRegion;
-    CUdevice mDevice = 0;
     size_t mRowBytes = 0;   ///< Of an array.
     bool mIsMapped = false; ///< By MapGarbage.
 };

@@ -89,6 +89,8 @@ DriverHandle<Object*> OwnInContext(DriverHandle<CUcontext> context, Object* hand
     return Own(handle, [context = std::move(context), release](Object* object) mutable {
         const DriverHandle<CUcontext> lastUse = std::move(context);
         const CUDAContextScope scope(lastUse.get());
+        // Nobody can be told of a failure here, so there is a second try. It does nothing when the first has worked.
+        const CUDAContextScope secondTry(lastUse.get());
         release(object);
     });
 }

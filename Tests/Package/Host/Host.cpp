@@ -10,6 +10,9 @@ int main()
         ZV::CreateGPUVideoFrame(frame, device, ZV::kPixelFormat_GPU_BGRA_4444_32f, 16, 16);
         result = ZUZ::InterfaceRef<RN::IVideoFrameClearable>(frame)->ClearToOpaqueWhite();
     }
+    // This one needs its module to have been installed too.
+    const bool hasEncoder =
+        ZV::EncoderManager::GetEncoder(ZV::kHwEncoderType_Msdk, ZV::kHwAccCodecType_H264) != nullptr;
     ZV::Terminate();
-    return ZV::Failed(result) ? 1 : 0;
+    return ZV::Failed(result) || !hasEncoder ? 1 : 0;
 }

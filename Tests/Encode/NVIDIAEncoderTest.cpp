@@ -1,0 +1,235 @@
+#include "Clip.h"
+#include "GOPRecord.h"
+
+#include "Drivers/CUDA.h"
+
+#include <random>
+
+namespace ZV::Testing {
+namespace {
+
+using Simulation::Failure;
+
+class NVIDIAEncoder : public EncoderTest
+{
+protected:
+    void SetUp() override { StartWith(kHwEncoderType_NV); }
+};
+
+TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
+{
+    const struct
+    {
+        Clip mClip;
+        int32_t mBitRate;
+        uint32_t mFrameCount;
+        Result mExpected;
+    } cases[] = {
+        {{1921, 1080}, 1, 1, kResult_UnsupportedResolution},
+        {{1920, 1089}, 1, 1, kResult_UnsupportedResolution},
+        {{0, 64}, 1, 1, kResult_UnsupportedResolution},
+        {{}, 51, 1, kResult_UnsupportedBitRate},
+        {{}, 4295, 1, kResult_UnsupportedBitRate}, // In 32 bits, this and the next would be within the range.
+        {{}, -4290, 1, kResult_UnsupportedBitRate},
+        {{}, 1, 0, kResult_UnsupportedFrameCount},
+        {{}, 1, 61, kResult_UnsupportedFrameCount},
+        {{}, 1, 0x10001, kResult_UnsupportedFrameCount},
+        {{1920, 1088}, 50, 60, kResult_Success},
+    };
+    for (const auto& test : cases) {
+        mClip = test.mClip;
+        mSettings->mBitRate = test.mBitRate;
+        mSettings->mFrameCount = test.mFrameCount;
+        EXPECT_EQ(StartStream(), test.mExpected) << "case " << &test - cases;
+    }
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    EXPECT_EQ(std::filesystem::file_size(mPath), 0u);
+}
+
+TEST_F(NVIDIAEncoder, AppendsEachUnitAsItEndsWithoutAllocating)
+{
+    const auto allocations = [] {
+        uint64_t count = 0;
+        for (const char* call : {"cuMemAlloc", "cuMemAllocPitch", "cuMemAllocHost", "cuMemHostAlloc"})
+            count += Simulation::CallCount(call);
+        return count;
+    };
+    const uint64_t before = allocations();
+    mSettings->mFrameCount = 1;
+    mSettings->mPixelAspectRatio = {2, 1};
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    EXPECT_FALSE(std::filesystem::exists(mPath));
+    EncodePictures(2, 9);
+    EXPECT_EQ(Probe("frame=key_frame"), "1111111111");
+    EXPECT_EQ(allocations(), before);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+
+    mSettings->mFrameCount = 15;
+    ASSERT_EQ(mEncoder->StartEncode(), kResult_Success);
+    EncodePictures(16, 11);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    EXPECT_EQ(Probe("frame=key_frame"), "11111111111"
+                                        "1000000000000001");
+    EXPECT_EQ(Probe("stream=sample_aspect_ratio"), "2:1");
+    ExpectFileHolds(27);
+}
+
+TEST_F(NVIDIAEncoder, MakesAStreamThatOurDecoderReads)
+{
+    constexpr int kPictures = 15;
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(kPictures);
+    ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+
+    const DecoderPtr decoder = Decoder::GetDecoder(GetPrimaryDevice(kDeviceFramework_CUDA));
+    ASSERT_TRUE(decoder);
+    const VideoFrameRef gop = MakeGOPFrame(FFmpeg::ReadFile(mPath), mClip.mWidth, mClip.mHeight);
+    for (int number = 0; number < kPictures; ++number) {
+        const VideoFrameRef frame = RequestFrame(*decoder, gop, number);
+        ASSERT_TRUE(WaitForPicture(frame)) << number;
+        EXPECT_GE(FFmpeg::PSNR(ReadDecodedFrame(frame), mClip.NV12(number)), kMinPSNR) << number;
+    }
+}
+
+TEST_F(NVIDIAEncoder, LosesNothingOfAUnitThatOutgrowsItsMemory)
+{
+    constexpr int kPictures = 135;
+    mClip = {352, 288};
+    mSettings->mBitRate = 50;
+    mSettings->mFrameCount = 14;
+    const auto noise = [&](int number) {
+        FFmpeg::Bytes luma(mClip.mWidth * mClip.mHeight);
+        std::generate(luma.begin(), luma.end(), std::minstd_rand(number + 1));
+        return luma;
+    };
+
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (int number = 0; number < kPictures; ++number) {
+        const FFmpeg::Bytes luma = noise(number);
+        std::vector<uint32_t> pixels(luma.size());
+        for (size_t i = 0; i < luma.size(); ++i)
+            pixels[i] = luma[i] << 16 | luma[i / 2] << 8 | luma[i / 3];
+        ASSERT_EQ(mEncoder->EncodeFrame(pixels.data(), 4 * mClip.mWidth, 0, mClip.mHeight), kResult_Success);
+    }
+    ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ASSERT_GT(std::filesystem::file_size(mPath), 20'000'000u);
+
+    const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
+    ASSERT_EQ(std::ssize(video.mFrames), kPictures);
+    for (int number = 0; number < kPictures; ++number) {
+        const FFmpeg::Bytes luma = noise(number);
+        ASSERT_GE(FFmpeg::PSNR(std::span(video.mFrames[number]).first(luma.size()), luma), kMinPSNR) << number;
+    }
+}
+
+TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
+{
+    const std::pair<int, const char*> failures[] = {
+        {0, "nvEncReconfigureEncoder"}, {0, "nvEncEncodePicture"},
+        {1, "cuCtxPushCurrent"},        {2, "cuMemcpyHtoD"},
+        {3, "nvEncMapInputResource"},   {7, "nvEncLockBitstream"},
+        {8, "nvEncUnlockBitstream"},    {9, "nvEncEncodePicture"},
+    };
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (int number = 0; number < 20; ++number) {
+        for (const auto& [at, call] : failures) {
+            if (at != number)
+                continue;
+            Simulation::FailCall(1, Failure::kOnce, call);
+            EXPECT_EQ(mClip.Encode(*mEncoder, number), kResult_EncoderFailure) << call;
+            EXPECT_EQ(Simulation::StopFailing(), call);
+        }
+        EncodePictures(1, number);
+    }
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(20);
+}
+
+TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
+{
+    for (const char* call : {"nvEncEncodePicture", "nvEncLockBitstream", "cuCtxPushCurrent"}) {
+        SCOPED_TRACE(call);
+        // A new size needs a reset, which the encoder allows only when it holds no picture back.
+        mClip.mWidth += 16;
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(5, 40);
+        Simulation::FailCall(1, Failure::kOnce, call);
+        EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+        EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+    }
+
+    mSettings->mFrameCount = 1;
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    Simulation::FailCall(2, Failure::kOnce, "nvEncEncodePicture");
+    for (const int number : {9, 10})
+        EXPECT_EQ(mClip.Encode(*mEncoder, number), kResult_EncoderFailure);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(8);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(8);
+}
+
+TEST_F(NVIDIAEncoder, NeedsNoDeviceAndLeavesTheHostsContextCurrent)
+{
+    mEncoder.reset();
+    Stop();
+    ASSERT_EQ(LoadCUDADriver(0, kCUDAApiVersion), CUDA_SUCCESS);
+    CUcontext hostContext = nullptr;
+    ASSERT_EQ(CUDA().cuCtxCreate(&hostContext, 0, 0), CUDA_SUCCESS);
+    const auto owner = Own(hostContext, CUDA().cuCtxDestroy);
+    const auto current = [] {
+        CUcontext context = nullptr;
+        CUDA().cuCtxGetCurrent(&context);
+        return context;
+    };
+
+    Initialize(false, false, false, false, nullptr, nullptr);
+    EXPECT_EQ(current(), hostContext);
+    StartWith(kHwEncoderType_NV);
+    EXPECT_EQ(StartStream(), kResult_Success);
+    EncodePictures(3);
+    EXPECT_EQ(current(), hostContext);
+    Terminate();
+    Stop();
+    EXPECT_EQ(current(), hostContext);
+    ExpectFileHolds(3);
+}
+
+TEST_F(NVIDIAEncoder, TwoMayLiveAndBothEncode)
+{
+    const auto rebuild = [] {
+        EncoderManager::Initialize();
+        return EncoderManager::GetEncoder(kHwEncoderType_NV, kHwAccCodecType_H264);
+    };
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncoderPtr second = rebuild();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(rebuild());
+
+    const auto otherSettings = boost::make_shared<H264EncodeSettings>(*mSettings);
+    otherSettings->mOutputPath += u".other";
+    second->SetSettings(otherSettings);
+    ASSERT_EQ(second->StartEncode(), kResult_Success);
+    for (int number = 0; number < 8; ++number) {
+        EncodePictures(1, number);
+        EXPECT_EQ(mClip.Encode(*second, number), kResult_Success);
+    }
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    second.reset();
+    ExpectFileHolds(8);
+    EXPECT_EQ(FFmpeg::ReadFile(otherSettings->mOutputPath), FFmpeg::ReadFile(mPath));
+
+    // The manager has neither of the two now, and its end still takes their sessions back.
+    second = rebuild();
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(rebuild());
+    Stop();
+    EXPECT_EQ(Simulation::LiveHandles(), (std::map<std::string, size_t>()));
+}
+
+} // namespace
+} // namespace ZV::Testing
