@@ -93,10 +93,11 @@ bool Covers(const StreamParameters& stream, int64_t rowBytes, int64_t rows)
 
 } // namespace
 
+/// Called under the factory's mutex.
 EncoderNVH264::EncoderNVH264()
 {
-    GetFactory().mEncoders.insert(this);
     AcquireSession();
+    GetFactory().mEncoders.insert(this);
 }
 
 EncoderNVH264::~EncoderNVH264()
