@@ -51,6 +51,7 @@ ZV_INLINE History Advance(History past, float x, Coefficients coefficients, bool
 ZV_INLINE History FilterRun(History history, __local float* values, int count, int stride, Coefficients coefficients,
                             bool forward)
 {
+#pragma unroll 4
     for (int step = 0; step < count; ++step) {
         __local float* value = values + (forward ? step : count - 1 - step) * stride;
         history = Advance(history, *value, coefficients, forward);
