@@ -1,5 +1,4 @@
-#include "Fixtures.h"
-#include "Picture.h"
+#include "PixelCases.h"
 
 #include <moxmediatypes/PixelFormats.h>
 
@@ -11,8 +10,6 @@
 namespace ZV::Testing {
 namespace {
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
-constexpr auto kHalf = kPixelFormat_GPU_BGRA_4444_16f;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int kAlpha = 3;
@@ -52,10 +49,9 @@ Picture Centred(const Picture& source, int width, int height)
 Picture Premultiplied(Picture picture, bool linearize)
 {
     for (Pixel& pixel : picture.mPixels) {
-        for (int channel = 0; channel < kAlpha; ++channel) {
-            const float magnitude = std::pow(std::abs(pixel[channel]), linearize ? 2.4f : 1.0f);
-            pixel[channel] = std::copysign(magnitude, pixel[channel]) * pixel[kAlpha];
-        }
+        for (int channel = 0; channel < kAlpha; ++channel)
+            pixel[channel] =
+                (linearize ? static_cast<float>(ToLinear(pixel[channel])) : pixel[channel]) * pixel[kAlpha];
     }
     return picture;
 }

@@ -1,12 +1,9 @@
-#include "Fixtures.h"
-#include "Picture.h"
+#include "PixelCases.h"
 
 #include <moxmediatypes/PixelFormats.h>
 
 namespace ZV::Testing {
 namespace {
-
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 
 class Deinterlacing : public DeviceTest
 {

@@ -68,6 +68,14 @@ Operation Move(const std::string& name, moxmediatypes::RenderQuality quality, fl
             }};
 }
 
+Operation Gaussian(const std::string& name, float sigma, bool repeatEdges, bool linear)
+{
+    return {name, [=](const Buffers& b) {
+                return GaussianBlur(b.mDevice, b.mA, kRowBytes, kWidth, kHeight, b.mOut, kRowBytes, kWidth, kHeight,
+                                    kFloat, sigma, sigma, repeatEdges, QX_BlurDirection_Both, linear);
+            }};
+}
+
 #define BLEND_ROW(mode) Blend(#mode, mode),
 
 const Operation kOperations[] = {
@@ -84,6 +92,16 @@ const Operation kOperations[] = {
     Move("Motion, turned", moxmediatypes::kRenderQuality_High, 1.1f, 1, 20),
     Move("Motion, columns shrunk", moxmediatypes::kRenderQuality_High, 1, 0.6f, 0),
     Move("Motion, turned and shrunk", moxmediatypes::kRenderQuality_High, 0.4f, 0.7f, 110),
+    Gaussian("Wide Gaussian", 50, true, false),
+    Gaussian("Gaussian in linear light", 2, false, true),
+    {"Single-channel blur",
+     [](const Buffers& b) {
+         return SingleChannelBlur(b.mDevice, b.mA, kRowBytes, kFloat, 4 * kWidth, kHeight, 5, 2, true, b.mOut);
+     }},
+    {"Deinterlace",
+     [](const Buffers& b) {
+         return Deinterlace(b.mDevice, b.mOut, kRowBytes, kFloat, kWidth, kHeight, QX_DeinterlaceField_Lower);
+     }},
     {"Accumulate",
      [](const Buffers& b) {
          const void* sources[] = {b.mA, b.mB};
