@@ -7,6 +7,9 @@
 
 #include <boost/smart_ptr/make_shared.hpp>
 
+#include <tuple>
+#include <utility>
+
 namespace ZV {
 namespace {
 

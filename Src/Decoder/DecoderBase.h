@@ -5,6 +5,7 @@
 #include "Zuraver/Device.h"
 #include "Zuraver/Event.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>

@@ -103,20 +103,27 @@ TEST_F(DecodeTest, NeitherDeliversNorCachesAPictureThatWasNotCopied)
     EXPECT_EQ(Cache().GetCount(), cached);
 }
 
+TEST_F(DecodeTest, FailsEveryFrameOnceTheDeviceHasFaulted)
+{
+    EXPECT_TRUE(WaitForPicture(Request(SmallClip().Source(), 9)));
+    Simulation::Set("CUDA_WORK_FAILS", 1);
+    const VideoFrameRef source = SmallClip().Source();
+    for (const int index : {9, 0})
+        EXPECT_FALSE(WaitForPicture(Request(source, index)));
+}
+
 TEST_F(DecodeTest, NeverPassesOffAWrongPictureWhicheverCallFails)
 {
     const Clip clip(48, 16, 3);
+    // Loads both kernels. One that is not found stays missing for as long as the context lasts.
+    EXPECT_TRUE(ShowsFailure(Request(clip.Source(), 3)));
+
     for (uint64_t nth = 1;; ++nth) {
         mDecoder->TerminateAndFlush();
         mDecoder = Decoder::GetDecoder(mDevice);
-        // Loads the kernels, since a failure to is remembered for as long as the context lasts.
-        if (nth == 1) {
-            WaitForPicture(Request(clip.Source(), 3));
-            continue;
-        }
 
         const VideoFrameRef source = clip.Source();
-        Simulation::FailCall(nth - 1);
+        Simulation::FailCall(nth);
         const VideoFrameRef frame = RequestAtSize(source, 2, 48, 16);
         const auto future =
             frame ? ZUZ::InterfaceRef<ICompletionEventVideoFrame>(frame)->GetCompletionEvent() : nullptr;

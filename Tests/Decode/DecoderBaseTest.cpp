@@ -116,6 +116,21 @@ TEST_F(DecoderFrameworkTest, DeliversToThoseWhoWaitAndCachesTheRest)
     EXPECT_EQ(ColorOf(Request(12)), kBlue) << "a frame that was delivered is not cached";
 }
 
+TEST_F(DecoderFrameworkTest, DoesNotServeACachedFrameWhoseWorkFailed)
+{
+    if (IsCUDA() || !CanSteerDriver())
+        GTEST_SKIP() << "Only the OpenCL simulator fails work and then goes on.";
+    Simulation::Set("OPENCL_WORK_FAILS", 1);
+    const VideoFrameRef first = Request(0);
+    mAccess.reset();
+    EXPECT_FALSE(WaitForPicture(first));
+    Finish();
+
+    Simulation::Set("OPENCL_WORK_FAILS", 0);
+    Finish();
+    EXPECT_EQ(ColorOf(Request(1)), kBlue);
+}
+
 TEST_F(DecoderFrameworkTest, FailsAFrameWhoseDecodingThrows)
 {
     mAccess.reset();

@@ -175,8 +175,9 @@ TEST_F(DecoderExitDeathTest, AHostMayExitInTheMiddleOfAGOP)
         Simulation::Set("NVCUVID_DECODE_DELAY_MS", 50);
         if (holdsDevice)
             device->AcquireExclusiveAccess();
+        const FFmpeg::Bytes stream = FFmpeg::MakeStream(64, 32, 10);
         for (int gop = 0; gop < 4; ++gop)
-            RequestFrame(*Decoder::GetDecoder(device), SmallClip().Source(), 9);
+            RequestFrame(*Decoder::GetDecoder(device), MakeGOPFrame(stream, 64, 32), 9);
         if (Eventually([] { return Simulation::CallCount("cuvidDecodePicture") > 0; }))
             std::exit(0);
     };
