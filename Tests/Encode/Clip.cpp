@@ -15,12 +15,12 @@ uint8_t Luma(int x, int y, int number)
 
 uint8_t Cb(int x, int number)
 {
-    return static_cast<uint8_t>(100 + 50 * std::sin(x / 2 * 0.2 - number * 0.2));
+    return static_cast<uint8_t>(100 + 50 * std::sin((x - x % 2) * 0.1 - number * 0.2));
 }
 
 uint8_t Cr(int y, int number)
 {
-    return static_cast<uint8_t>(150 + 50 * std::sin(y / 2 * 0.1 + number * 0.3));
+    return static_cast<uint8_t>(150 + 50 * std::sin((y - y % 2) * 0.05 + number * 0.3));
 }
 
 } // namespace
