@@ -1,6 +1,7 @@
 #include "Device/MemoryMonitor.h"
 
 #include "Device/DeviceImpl.h"
+#include "Support/FrameworkName.h"
 #include "Zuraver/FrameCache.h"
 
 #include <moxcore/DebugMonitor.h>
@@ -13,8 +14,7 @@ namespace {
 
 std::string GetMemoryMonitorName(DeviceFramework framework, const char* suffix)
 {
-    constexpr const char* kFrameworkNames[] = {"CUDA", "OpenCL", "Metal"};
-    return std::string("ZV.") + kFrameworkNames[framework] + "." + suffix;
+    return std::string("ZV.") + GetFrameworkName(framework) + "." + suffix;
 }
 
 std::string Figure(double value, int width, int decimals)

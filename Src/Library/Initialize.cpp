@@ -5,6 +5,7 @@
 #include "Device/DeviceList.h"
 #include "Device/DeviceLockSuspension.h"
 #include "Device/MemoryMonitor.h"
+#include "Host/Suites.h"
 #include "Library/ProcessExit.h"
 #include "ModuleManager/ModuleManager.h"
 #include "Support/PixelFormats.h"
@@ -60,6 +61,10 @@ void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, v
         ListCUDADevices();
     if (useOpenCL)
         ListOpenCLDevices();
+    if (hostMode) {
+        RegisterDeviceSuites();
+        RegisterImageProcessingSuite();
+    }
 
     for (const DevicePtr& device : GetDevices()) {
         if (MeetsAllRequirements(device, true))
@@ -74,6 +79,9 @@ void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, v
 
 void ShutDown()
 {
+    UnregisterDeviceSuites();
+    UnregisterImageProcessingSuite();
+
     // The workers that are waited for below need the devices, which the caller may be holding.
     const std::vector<DevicePtr> devices = GetDevices();
     std::list<DeviceLockSuspension> suspensions;

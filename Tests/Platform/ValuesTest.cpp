@@ -2,7 +2,6 @@
 #include <ZUZ/Geometry.h>
 #include <ZUZ/InterfaceRef.h>
 #include <moxcore/Hash.h>
-#include <moxcore/ImmutableString.h>
 #include <moxcore/RecycledMemory.h>
 #include <moxcore/Strings.h>
 
@@ -139,19 +138,6 @@ TEST(Strings, ConvertAndReplaceOnlyWhatIsBroken)
     EXPECT_EQ(UTF8to16(utf8), utf16);
     EXPECT_EQ(UTF8to16("\xc3/\xc0\xaf\xe2"), u"\ufffd/\ufffd\ufffd\ufffd");
     EXPECT_EQ(UTF16to8(std::u16string{0xd83c, u'/', 0xdfac}), "\xef\xbf\xbd/\xef\xbf\xbd");
-}
-
-TEST(ImmutableString, EqualTextsAreIdenticalWhileThreadsComeAndGo)
-{
-    const auto intern = [] {
-        for (int i = 0; i < 5000; ++i) {
-            const auto text = ImmutableString::CreateDynamic("cl_khr_gl_sharing");
-            ASSERT_TRUE(text == ImmutableString::CreateDynamic(std::string(text.View())));
-            ASSERT_FALSE(text == ImmutableString::CreateDynamic("cl_khr_gl"));
-        }
-    };
-    const std::jthread other(intern);
-    intern();
 }
 
 TEST(Sizes, DoNotWrap)

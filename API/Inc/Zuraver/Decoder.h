@@ -3,7 +3,7 @@
 
 #include "Zuraver/VideoFrame.h"
 
-#include <RN/VtPixelFormat.h>
+#include <RN/SDKTypes.h>
 #include <boost/smart_ptr/weak_ptr.hpp>
 
 namespace ZV {

@@ -38,6 +38,7 @@
 #include "Zuraver/ReduceBitDepth.h"
 #include "Zuraver/Requirements.h"
 #include "Zuraver/Result.h"
+#include "Zuraver/Suites.h"
 #include "Zuraver/Texture.h"
 #include "Zuraver/Types.h"
 #include "Zuraver/VideoFrame.h"

@@ -205,6 +205,9 @@ inline constexpr PixelFormat kPixelFormat_Any{kPixelFormatName_Any, kPixelFormat
 /// Thread-safe.
 ZV_PLATFORM_API void RegisterCustomPixelFormatProperties(PixelFormatName name, PixelFormatProperties properties);
 
+/// The host's format of that name, else the registered one, else kPixelFormat_Invalid. Thread-safe.
+ZV_PLATFORM_API PixelFormat FindPixelFormat(PixelFormatName name);
+
 /// The name of the first concrete format with these properties, the host's own before the registered ones;
 /// kPixelFormatName_Any for properties of that kind; otherwise kPixelFormatName_Invalid. Thread-safe.
 ZV_PLATFORM_API PixelFormatName GuessNameForProperties(PixelFormatProperties properties);

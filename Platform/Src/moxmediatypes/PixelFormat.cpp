@@ -48,6 +48,17 @@ void RegisterCustomPixelFormatProperties(PixelFormatName name, PixelFormatProper
     }
 }
 
+PixelFormat FindPixelFormat(PixelFormatName name)
+{
+    if (const auto found = std::ranges::find(kHostPixelFormats, name, &PixelFormat::mName);
+        found != std::end(kHostPixelFormats))
+        return *found;
+    CustomFormats& custom = GetCustomFormats();
+    const std::lock_guard lock(custom.mMutex);
+    const auto found = std::ranges::find(custom.mFormats, name, &PixelFormat::mName);
+    return found != custom.mFormats.end() ? *found : kPixelFormat_Invalid;
+}
+
 PixelFormatName GuessNameForProperties(PixelFormatProperties properties)
 {
     if (property::Kind::Get(properties) == kPixelFormatKind_Any) {

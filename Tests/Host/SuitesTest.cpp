@@ -1,0 +1,238 @@
+#include "Drivers/CUDA.h"
+#include "Drivers/OpenCL.h"
+#include "Fixtures.h"
+#include "Picture.h"
+#include "PluginHost.h"
+
+#include <IB/HostVideoFrame.h>
+#include <IB/Ziro.h>
+#include <RN/Suites.h>
+
+#include <cstring>
+#include <future>
+
+namespace ZV::Testing {
+namespace {
+
+constexpr VtPixelFormat kFloat = kDaderoPixelFormat_GPU_BGRA_4444_32f;
+constexpr uint32_t kTooLarge = 0x80000000;
+
+class Suites : public LibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        mDevice = Start(true);
+        ASSERT_TRUE(mDevice);
+        // Held, as by a host that is busy, so that the tests do not wait for kernels to be preloaded.
+        mAccess.emplace(*mDevice);
+        mOld = static_cast<const DaderoGPUDeviceSuite1*>(RN::FindSuite(kDaderoGPUDeviceSuite, 1));
+        mNew = static_cast<const DaderoGPUDeviceSuite2*>(RN::FindSuite(kDaderoGPUDeviceSuite, 2));
+        mImages = static_cast<const DaderoGPUImageProcessingSuite1*>(RN::FindSuite(kDaderoGPUImageProcessingSuite, 1));
+        ASSERT_TRUE(mOld && mNew && mImages);
+    }
+
+    /// Every entry that works on a device, with arguments that are in order.
+    std::vector<DaderoResult> CallWorkingEntries(uint32_t index)
+    {
+        void* buffer = this;
+        ZiroHand ziro = nullptr;
+        return {mOld->AcquireExclusiveDeviceAccess(index),
+                mOld->ReleaseExclusiveDeviceAccess(index),
+                mOld->LaunchKernel(index, buffer, 1, 1, 1, 1),
+                mOld->CopyHostToDevice(index, buffer, buffer, 1),
+                mOld->CopyDeviceToHost(index, buffer, buffer, 1),
+                mNew->AllocateDeviceMemory(index, 1, &buffer),
+                mNew->FreeDeviceMemory(index, buffer),
+                mNew->PurgeDeviceMemory(index, 1, nullptr),
+                mNew->AllocateHostMemory(index, 1, &buffer),
+                mNew->FreeHostMemory(index, buffer),
+                mNew->PurgeHostMemory(index, 1, nullptr),
+                mOld->CreateGPUZiro(index, 1, 1, 1, 1, 0, &ziro),
+                mImages->PixelFormatConvert(index, buffer, 16, kFloat, buffer, 16, kFloat, 1, 1, 0),
+                mImages->Scale(index, buffer, 16, 1, 1, buffer, 16, 1, 1, kFloat, 1, 1, 0),
+                mImages->GaussianBlur(index, buffer, 16, 1, 1, buffer, 16, 1, 1, kFloat, 1, 1, 0, 1, 1)};
+    }
+
+    DevicePtr mDevice;
+    std::optional<ExclusiveAccess> mAccess;
+    const DaderoGPUDeviceSuite1* mOld = nullptr;
+    const DaderoGPUDeviceSuite2* mNew = nullptr;
+    const DaderoGPUImageProcessingSuite1* mImages = nullptr;
+};
+
+TEST_F(Suites, AreOfferedOnlyInHostMode)
+{
+    Stop();
+    uint32_t count = 1;
+    EXPECT_EQ(mOld->GetDeviceCount(&count), kDaderoResult_Success);
+    EXPECT_EQ(count, 0u);
+    Start(false);
+    EXPECT_EQ(RN::FindSuite(kDaderoGPUDeviceSuite, 2), nullptr);
+}
+
+TEST_F(Suites, TheExamplePluginDrawsItsBoard)
+{
+    const VideoFrameRef frame = RenderWithPlugin(*mDevice);
+    ASSERT_TRUE(frame);
+    Picture picture(32, 32);
+    ReadDeviceMemory(*mDevice, ZUZ::InterfaceRef<IGPUVideoFrameMemoryAccess>(frame)->GetPixelData(),
+                     picture.mPixels.data(), 32 * 32 * sizeof(Pixel));
+
+    // Blurred in linear light, the two pixels beside a border hold 0.63 and 0.37 of each colour's light.
+    const auto row = [&](int y) {
+        return Picture(4, 1, [&](int x, int) { return picture.At(std::array{0, 15, 16, 31}[x], y); });
+    };
+    Picture expected(4, 1);
+    expected.mPixels = {{0, 0, 1, 1}, {0.66f, 0, 0.83f, 1}, {0.83f, 0, 0.66f, 1}, {1, 0, 0, 1}};
+    EXPECT_TRUE(PicturesMatch(row(0), expected, 0.03f));
+    std::reverse(expected.mPixels.begin(), expected.mPixels.end());
+    EXPECT_TRUE(PicturesMatch(row(31), expected, 0.03f));
+}
+
+TEST_F(Suites, LaunchAndCopyOnThePluginsBehalfAndReportFailures)
+{
+    const DevicePicture source(mDevice, Picture(2, 1));
+    const DevicePicture destination(mDevice, Picture(2, 1));
+    void* host = nullptr;
+    ASSERT_EQ(mOld->AllocateHostMemory(0, 32, &host), kDaderoResult_Success);
+
+    // Any kernel whose arguments are set will do.
+    void* buffer = source.Get();
+    struct alignas(16)
+    {
+        void* mBuffer;
+        int32_t mNumbers[6];
+        float4 mColour;
+    } block{buffer, {2, 1, 0, 0, 2, 1}, {1, 2, 3, 4}};
+    DriverHandle<void*> kernel;
+    if (mDevice->GetFramework() == kDeviceFramework_CUDA) {
+        CUfunction function = nullptr;
+        CUDA().cuModuleGetFunction(&function, static_cast<CUmodule>(mDevice->FindModule("Fills")),
+                                   "FillWithColorKernel");
+        CUDA().cuParamSetv(function, 0, &block, sizeof(block));
+        CUDA().cuParamSetSize(function, sizeof(block));
+        kernel = Own(function, [](CUfunction) {});
+    } else {
+        cl_kernel native =
+            CL().clCreateKernel(static_cast<cl_program>(mDevice->FindModule("Fills")), "FillWithColorKernel", nullptr);
+        CL().clSetKernelArg(native, 0, sizeof(buffer), &buffer);
+        for (cl_uint i = 0; i < 6; ++i)
+            CL().clSetKernelArg(native, 1 + i, sizeof(int32_t), &block.mNumbers[i]);
+        CL().clSetKernelArg(native, 7, sizeof(float4), &block.mColour);
+        kernel = Own(native, CL().clReleaseKernel);
+    }
+
+    const auto run = [&] {
+        return std::vector{mOld->LaunchKernel(0, kernel.get(), 1, 1, 2, 1),
+                           mOld->CopyDeviceToHost(0, source.Get(), host, 32),
+                           mOld->CopyHostToDevice(0, host, destination.Get(), 32)};
+    };
+    EXPECT_EQ(run(), std::vector(3, kDaderoResult_Success));
+    EXPECT_TRUE(PicturesMatch(destination.Read(), Picture(2, 1, {1, 2, 3, 4})));
+    if (CanSteerDriver()) {
+        Simulation::FailCall(1, Simulation::Failure::kFromThenOn);
+        EXPECT_EQ(run(), std::vector(3, IsProfile("cuda") ? kDaderoResult_Failure : kDaderoResult_OutOfMemory));
+        Simulation::StopFailing();
+    }
+
+    size_t purged = 0;
+    EXPECT_EQ(mOld->FreeHostMemory(0, host), kDaderoResult_Success);
+    EXPECT_EQ(mOld->PurgeHostMemory(0, SIZE_MAX, &purged), kDaderoResult_Success);
+    EXPECT_EQ(purged, 32u);
+}
+
+TEST_F(Suites, TakeTheDeviceThemselvesAndGuardItsAccess)
+{
+    auto plugin = std::async(std::launch::async, [&] {
+        EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+        void* buffer = nullptr;
+        EXPECT_EQ(mNew->AllocateDeviceMemory(0, 100, &buffer), kDaderoResult_Success);
+        EXPECT_EQ(mNew->FreeDeviceMemory(0, buffer), kDaderoResult_Success);
+        EXPECT_FALSE(mDevice->CurrentThreadHasExclusiveAccess());
+    });
+    EXPECT_EQ(plugin.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    mAccess.reset();
+    plugin.get();
+
+    const int thrower = mDevice->GetDeviceMemoryManager()->AddPurgeCallback([](size_t) -> size_t { throw 1; });
+    EXPECT_EQ(mNew->PurgeDeviceMemory(0, 1, nullptr), kDaderoResult_Exception);
+    EXPECT_FALSE(mDevice->CurrentThreadHasExclusiveAccess());
+    mDevice->GetDeviceMemoryManager()->RemovePurgeCallback(thrower, false);
+}
+
+TEST_F(Suites, ZirosAreBackedByFrames)
+{
+    ZiroHand ziro = nullptr;
+    ASSERT_EQ(mNew->CreateGPUZiro(0, kDaderoPixelFormat_GPU_BGRA_4444_16f, 5, 3, 4, 3, kVtFieldType_LowerFirst, &ziro),
+              kDaderoResult_Success);
+    EXPECT_EQ(IB::GetZiroHandFrameMapping(ziro)->GetPixelAspectRatio(), moxmediatypes::PixelAspectRatio(4, 3));
+    EXPECT_EQ(IB::GetZiroHandFrameMapping(ziro)->GetFieldType(), moxmediatypes::kFieldType_LowerFirst);
+    size_t bytes = 0;
+    uint32_t index = 9;
+    EXPECT_EQ(mOld->GetGPUZiroSize(ziro, &bytes), kDaderoResult_Success);
+    EXPECT_EQ(mOld->GetGPUZiroDeviceIndex(ziro, &index), kDaderoResult_Success);
+    EXPECT_EQ(bytes, 5u * 3 * 8);
+    EXPECT_EQ(index, 0u);
+    IB::DisposeZiro(ziro);
+    EXPECT_EQ(mOld->GetGPUZiroSize(ziro, &bytes), kDaderoResult_NotAGPUZiro);
+
+    void* data = nullptr;
+    ziro = IB::NewZiroFromVideoFrame(IB::CreateHostVideoFrame(kPixelFormat_GPU_BGRA_4444_32f, 1, 1));
+    EXPECT_EQ(mNew->GetGPUZiroData(ziro, &data), kDaderoResult_NotAGPUZiro);
+    IB::DisposeZiro(ziro);
+    EXPECT_EQ(mNew->CreateGPUZiro(0, VT_PIXEL_FORMAT('n', 'o', 'n', 'e'), 5, 3, 1, 1, 0, &ziro),
+              kDaderoResult_OutOfMemory);
+}
+
+TEST_F(Suites, RefuseBadArguments)
+{
+    const DeviceBuffer pixel(mDevice, 16);
+    void* buffer = pixel.Get();
+    ZiroHand ziro = nullptr;
+    const std::vector<DaderoResult> results = {
+        mOld->GetDeviceCount(nullptr),
+        mNew->GetDeviceInfo(0, 0, nullptr),
+        mOld->LaunchKernel(0, nullptr, 1, 1, 1, 1),
+        mOld->LaunchKernel(0, buffer, kTooLarge, 1, 1, 1),
+        mOld->CopyDeviceToHost(0, buffer, buffer, 0),
+        mOld->AllocateDeviceMemory(0, 0, &buffer),
+        mOld->AllocateHostMemory(0, SIZE_MAX, &buffer),
+        mOld->CreateGPUZiro(0, kTooLarge, 1, 1, 1, 0, &ziro),
+        mOld->CreateGPUZiro(0, 1, 1, 1, 0, 0, &ziro),
+        mOld->CreateGPUZiro(0, 1, 1, 1, 1, 0, nullptr),
+        mOld->GetGPUZiroData(nullptr, &buffer),
+        mImages->PixelFormatConvert(0, buffer, kTooLarge, kFloat, buffer, 16, kFloat, 1, 1, 0),
+        mImages->Scale(0, buffer, 16, 1, 1, buffer, 0, 1, 1, kFloat, 1, 1, 0),
+        mImages->GaussianBlur(0, buffer, 16, 1, 1, buffer, 16, 1, kTooLarge, kFloat, 1, 1, 0, 1, 1),
+    };
+    EXPECT_EQ(results, std::vector(results.size(), kDaderoResult_BadArgument));
+    EXPECT_EQ(CallWorkingEntries(GetDeviceCount()), std::vector(15, kDaderoResult_BadArgument));
+    EXPECT_EQ(mImages->PixelFormatConvert(0, buffer, 4, VT_PIXEL_FORMAT('B', 'G', 'R', 'A'), buffer, 4,
+                                          VT_PIXEL_FORMAT('A', 'R', 'G', 'B'), 1, 1, 0),
+              kDaderoResult_Failure);
+    EXPECT_TRUE(pixel.IsUntouched());
+}
+
+TEST_F(Suites, OnlyDescribeADeviceWithoutAContext)
+{
+    ZV_NEEDS_STEERING();
+    Stop();
+    Simulation::Set(ByFramework("CUDA_MEMORY", "OPENCL_MEMORY"), 1 << 20);
+    Start(true);
+
+    DaderoGPUDeviceInfo info;
+    std::memset(&info, 0xff, sizeof(info));
+    EXPECT_EQ(mNew->GetDeviceInfo(0, 0, &info), kDaderoResult_Success);
+    DaderoGPUDeviceInfo expected{};
+    expected.mFramework = IsProfile("cuda") ? kDaderoFramework_CUDA : kDaderoFramework_OpenCL;
+    EXPECT_EQ(std::memcmp(&info, &expected, sizeof(info)), 0);
+    uint32_t meets = 1;
+    EXPECT_EQ(mOld->MeetsRequirements(0, &meets), kDaderoResult_Success);
+    EXPECT_EQ(meets, 0u);
+    EXPECT_EQ(std::async(std::launch::async, [&] { return CallWorkingEntries(0); }).get(),
+              std::vector(15, kDaderoResult_Failure));
+}
+
+} // namespace
+} // namespace ZV::Testing
