@@ -109,7 +109,7 @@ static DaderoResult Render(const Session* session, void* board, void* floats, vo
         format, kBoardSize, kBoardSize, kVtRenderQuality_High);
     if (result == kDaderoResult_Success)
         result = session->mImages->Scale(device, floats, kBoardSize * kFloatPixel, kBoardSize, kBoardSize, picture,
-                                         size * kFloatPixel, size, size, format, 2.0f, 2.0f, kVtRenderQuality_Draft);
+                                         size * kFloatPixel, size, size, format, 2.0f, 2.0f, kVtRenderQuality_High);
     if (result == kDaderoResult_Success)
         result =
             session->mImages->GaussianBlur(device, picture, size * kFloatPixel, size, size, picture, size * kFloatPixel,

@@ -63,7 +63,7 @@ TEST_F(Registrations, TheSelfTestsFailOnAnOldDriver)
     EXPECT_EQ(RunSelfTests(output), CanSteerDriver() && !IsProfile("none") ? 1 : 0);
     if (IsProfile("cuda")) {
         EXPECT_NE(output.find("TestGeneral\nFAILED: !requiresUpdateDriver : Driver needs to be updated (in "
-                              "ZV::Test::TestZuraver::Test_General, Src/TestCode/TestZuraver.cpp:"),
+                              "ZV::Test::TestZuraver::Test_General, "),
                   std::string::npos)
             << output;
     }

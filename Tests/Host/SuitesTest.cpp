@@ -79,7 +79,7 @@ TEST_F(Suites, TheExamplePluginDrawsItsBoard)
     ReadDeviceMemory(*mDevice, ZUZ::InterfaceRef<IGPUVideoFrameMemoryAccess>(frame)->GetPixelData(),
                      picture.mPixels.data(), 32 * 32 * sizeof(Pixel));
 
-    // Blurred in linear light, the two pixels beside a border hold 0.63 and 0.37 of each colour's light.
+    // Blurred in linear light, the two pixels beside a border hold about 0.62 and 0.38 of each colour's light.
     const auto row = [&](int y) {
         return Picture(4, 1, [&](int x, int) { return picture.At(std::array{0, 15, 16, 31}[x], y); });
     };
