@@ -144,7 +144,7 @@ VideoFrameRef AllocateHostFrameForUpload(const DevicePtr& device, const VideoFra
 VideoFrameRef CopyToDevice(const DevicePtr& device, const VideoFrameRef& hostFrame, bool leaveEventUnset)
 {
     const bool isHostsOwn = hostFrame && !As<ICompletionEventVideoFrame>(hostFrame) && !As<IGPUVideoFrame>(hostFrame);
-    const VideoFrameRef staging = isHostsOwn ? StageAsItIs(device, hostFrame) : hostFrame;
+    VideoFrameRef staging = isHostsOwn ? StageAsItIs(device, hostFrame) : hostFrame;
     if (!staging || !Unmap(staging))
         return {};
     if (As<IGPUVideoFrame>(staging))

@@ -61,6 +61,7 @@ TEST_F(FrameTraffic, AFrameMayBeOverwrittenOrUploadedAgainWhileItIsReadBack)
         SlowDownDevice();
         // Copies queue up, so that the last runs long after the main queue has gone on.
         std::vector<VideoFrameRef> results;
+        results.reserve(8);
         for (int i = 0; i < 4; ++i)
             results.push_back(ReadBackAs(frame, kHostFloat));
         ASSERT_EQ(FillWithOpaqueWhite(mDevice, BufferOf(frame), 16 * 16, kHostFloat, 0, 0, 16, 16), kResult_Success);
@@ -150,6 +151,7 @@ TEST_F(FrameTraffic, AThousandFramesFromFourThreadsDoNotGrowThePools)
     mAccess.reset();
 
     std::vector<std::jthread> threads;
+    threads.reserve(kThreads);
     for (int thread = 0; thread < kThreads; ++thread) {
         threads.emplace_back([&, thread] {
             for (int i = 0; i < framesEach; ++i) {
@@ -161,10 +163,10 @@ TEST_F(FrameTraffic, AThousandFramesFromFourThreadsDoNotGrowThePools)
                 VideoFrameRef result;
                 {
                     const ExclusiveAccess access(*mDevice);
-                    const VideoFrameRef frame = Upload(source), small = NewFrame(kFloat, 4, 2);
+                    const VideoFrameRef frame = Upload(source), halved = NewFrame(kFloat, 4, 2);
                     ASSERT_EQ(Composite(glass, frame, frame, 1, QX_BlendMode_Normal), kResult_Success);
-                    ASSERT_EQ(CopyFrame(frame, small, kRenderQuality_Low), kResult_Success);
-                    result = ReadBackAs(small, k8Bit);
+                    ASSERT_EQ(CopyFrame(frame, halved, kRenderQuality_Low), kResult_Success);
+                    result = ReadBackAs(halved, k8Bit);
                 }
                 ASSERT_EQ(Collect(result), Bytes(DataOf(source).begin(), DataOf(source).begin() + 4 * 2 * 4));
             }
