@@ -107,6 +107,7 @@ void StopBackgroundJobs(DeviceImpl& impl)
         preload->Flush();
 
     impl.mEventPoller.Stop();
+    impl.mEventPoller.ReleaseExecutors();
     std::unique_lock lock(impl.mExecutorMutex);
     const auto executor = std::exchange(impl.mExecutor, nullptr);
     lock.unlock();
@@ -245,6 +246,7 @@ bool IsBeingTornDown(const Device& device)
 
 void SettleForExit(Device& device)
 {
+    device.GetImpl().mEventPoller.Stop();
     if (const auto preload = device.GetImpl().mModules.StopPreloading())
         preload->Flush();
 

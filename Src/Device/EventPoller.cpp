@@ -31,37 +31,44 @@ bool HasEnded(Event& event)
 
 void EventPoller::Add(const DevicePtr& device, const EventPtr& event, const boost::function<void()>& callback)
 {
-    moxcore::threads::AsyncExecutorPtr replaced; // Releasing it waits for its jobs, so that happens after the lock.
     const std::lock_guard lock(mMutex);
     if (!device->IsInitialized() || device->IsTerminated())
         return;
     mPending.push_back({event, callback});
-    if (mIsStopped)
-        return;
-
-    if (auto executor = device->GetExecutor(); executor != mExecutor) {
-        const auto job = [this, weakDevice = boost::weak_ptr<Device>(device)] {
-            if (const DevicePtr alive = weakDevice.lock())
-                RunJob(*alive);
-        };
-        mJob = std::make_unique<moxcore::threads::QueueOnlyOnce>(job, executor, kPollJobPriority);
-        replaced = std::exchange(mExecutor, std::move(executor));
-    }
     mHasNewEntries = true;
     mChanged.notify_all();
-    mJob->Queue();
+    QueueJob(device);
 }
 
-void EventPoller::RunJob(Device& device)
+void EventPoller::QueueJob(const DevicePtr& device)
+{
+    if (mIsStopped)
+        return;
+    do {
+        if (auto executor = device->GetExecutor(); mExecutors.empty() || executor != mExecutors.back()) {
+            const auto job = [this, weakDevice = boost::weak_ptr<Device>(device)] {
+                if (const DevicePtr alive = weakDevice.lock())
+                    RunJob(alive);
+            };
+            mJob = std::make_unique<moxcore::threads::QueueOnlyOnce>(job, executor, kPollJobPriority);
+            mExecutors.push_back(std::move(executor));
+        }
+    } while (!mJob->Queue() && device->GetExecutor() != mExecutors.back());
+}
+
+void EventPoller::RunJob(const DevicePtr& device)
 {
     {
         std::unique_lock lock(mMutex);
-        mChanged.wait_for(lock, kPollInterval, [this] { return mHasNewEntries || mIsStopped; });
-        if (mIsStopped)
+        mChanged.wait_for(lock, kPollInterval, [this] { return mHasNewEntries || mPending.empty() || mIsStopped; });
+        if (mPending.empty() || mIsStopped)
             return;
+        mHasNewEntries = false;
+        // Before the pass, so that the polling goes on however that ends.
+        QueueJob(device);
     }
-    const ExclusiveAccess access(device);
-    Service(device);
+    const ExclusiveAccess access(*device);
+    Service(*device);
 }
 
 void EventPoller::Service(Device& device)
@@ -85,7 +92,6 @@ std::list<EventPoller::Entry> EventPoller::TakeDue(Device& device)
     std::list<Entry> due;
 
     const std::lock_guard lock(mMutex);
-    mHasNewEntries = false;
     for (auto next = mPending.begin(); next != mPending.end();) {
         const auto entry = next++;
         if (!entry->mEvent && queue)
@@ -93,9 +99,6 @@ std::list<EventPoller::Entry> EventPoller::TakeDue(Device& device)
         if (!entry->mEvent || HasEnded(*entry->mEvent))
             due.splice(due.end(), mPending, entry);
     }
-    // Before the callbacks run, so that one which throws does not end the polling of the others.
-    if (!mPending.empty() && mJob)
-        mJob->Queue();
     return due;
 }
 
@@ -108,12 +111,17 @@ void EventPoller::DropPending()
 
 void EventPoller::Stop()
 {
-    moxcore::threads::AsyncExecutorPtr executor;
     const std::lock_guard lock(mMutex);
     mIsStopped = true;
     mJob.reset();
-    executor.swap(mExecutor);
     mChanged.notify_all();
+}
+
+void EventPoller::ReleaseExecutors()
+{
+    decltype(mExecutors) executors; // Released after the lock has gone.
+    const std::lock_guard lock(mMutex);
+    executors.swap(mExecutors);
 }
 
 void AddEventPoll(const DevicePtr& device, const EventPtr& event, const boost::function<void()>& callback)

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace ZV {
 
@@ -20,8 +21,10 @@ public:
     void Service(Device& device);
     void DropPending();
 
-    /// Posts no job from now on. Entries are still taken, and stay until they are dropped.
+    /// Posts no job from now on, and does not block. Entries are still taken, and stay until they are dropped.
     void Stop();
+    /// Follows Stop. It may wait for a job, so the caller does not hold the exclusive access.
+    void ReleaseExecutors();
 
 private:
     struct Entry
@@ -30,7 +33,9 @@ private:
         boost::function<void()> mCallback;
     };
 
-    void RunJob(Device& device);
+    /// On whichever executor the device has now. The caller holds mMutex.
+    void QueueJob(const DevicePtr& device);
+    void RunJob(const DevicePtr& device);
     std::list<Entry> TakeDue(Device& device);
 
     bool mIsServicing = false; ///< Guarded by the exclusive access.
@@ -40,7 +45,8 @@ private:
     std::list<Entry> mPending;
     bool mHasNewEntries = false;
     bool mIsStopped = false;
-    moxcore::threads::AsyncExecutorPtr mExecutor;
+    /// The last is mJob's. Those that it replaced are kept: releasing one would wait for a job that needs the device.
+    std::vector<moxcore::threads::AsyncExecutorPtr> mExecutors;
     std::unique_ptr<moxcore::threads::QueueOnlyOnce> mJob;
 };
 

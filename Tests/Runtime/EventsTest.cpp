@@ -115,6 +115,24 @@ TEST_F(EventPoll, RunsWhatIsDueInOrderOnTheExecutor)
     }
 }
 
+TEST_F(EventPoll, FollowsAnExecutorThatIsReplacedUnderTheAccess)
+{
+    std::atomic<int> runs = 0;
+    AddEventPoll(mDevice, {}, [&] { ++runs; });
+    std::this_thread::sleep_for(30ms); // The first executor's job now waits for the access.
+    mDevice->SetExecutor({});
+    const auto late = boost::make_shared<ManualEvent>();
+    AddEventPoll(mDevice, late, [&] { ++runs; });
+
+    const auto second = mDevice->GetExecutor();
+    mDevice->SetExecutor({});
+    second->Terminate();
+    mAccess.reset();
+    second->Flush();
+    late->mIsComplete = true;
+    EXPECT_TRUE(Eventually([&] { return runs == 2; }, 10s));
+}
+
 TEST_F(EventPoll, DoesNotSpin)
 {
     const auto never = boost::make_shared<ManualEvent>();
