@@ -1,5 +1,6 @@
 #include "ModuleManager/ModuleManager.h"
 
+#include "Support/Diagnostics.h"
 #include "Support/Files.h"
 
 #include <ZUZ/Paths.h>
@@ -70,7 +71,7 @@ ModuleManager& GetModuleManager()
 bool ModuleManager::AddLoader(const boost::shared_ptr<OpenCLModuleLoader::Callback>& callback)
 {
     const ScopedLock lock(mMutex, "OpenCLModuleLoader::OpenCLModuleLoader");
-    std::erase_if(mLoaders, [](const auto& loader) { return loader.expired(); });
+    mLoaders.remove_if([](const auto& loader) { return loader.expired(); });
     mLoaders.emplace_back(callback);
     return !std::exchange(mOpenCL, {}).mSources.empty();
 }
@@ -118,20 +119,25 @@ ModuleManager::Catalogue& ModuleManager::DiscoverModules(const DeviceInfo& devic
 
 void ModuleManager::DiscoverOpenCLModules(Vendor vendor)
 {
-    // A copy, since a callback may register another loader.
-    for (const auto& loader : std::vector(mLoaders)) {
+    // Nothing is stored until the end: a callback may register another loader, which empties the catalogue.
+    std::vector<std::pair<std::string, ModuleChunks>> found;
+    for (const auto& loader : mLoaders) {
         const auto callback = loader.lock();
         if (!callback)
             continue;
         OpenCLModuleSources sources;
-        (*callback)(sources);
-        for (const std::vector<const char*>& module : sources.mModules) {
-            const std::string name = module.front();
-            if (IsForAnotherVendor(name, vendor))
-                continue;
-            mOpenCL.mSources.try_emplace(name, module.begin() + 1, module.end());
-            mOpenCL.mNames[vendor].push_back(StripVendorSuffix(name, vendor));
-        }
+        // One plug-in's failure must not hide the modules of those after it.
+        ZV_CALL_GUARDED("ZV::ModuleManager::DiscoverModules", [&] {
+            (*callback)(sources);
+            for (const std::vector<const char*>& module : sources.mModules) {
+                if (!IsForAnotherVendor(module.front(), vendor))
+                    found.emplace_back(module.front(), ModuleChunks(module.begin() + 1, module.end()));
+            }
+        });
+    }
+    for (auto& [name, chunks] : found) {
+        mOpenCL.mSources.try_emplace(name, std::move(chunks));
+        mOpenCL.mNames[vendor].push_back(StripVendorSuffix(name, vendor));
     }
 }
 

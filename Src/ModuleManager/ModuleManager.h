@@ -7,6 +7,7 @@
 #include <moxcore/Threads.h>
 
 #include <array>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ private:
     static void DiscoverCUDAModules(const DeviceInfo& device, Catalogue& catalogue);
 
     moxcore::threads::RecursiveMutex mMutex;
-    std::vector<boost::weak_ptr<OpenCLModuleLoader::Callback>> mLoaders;
+    std::list<boost::weak_ptr<OpenCLModuleLoader::Callback>> mLoaders; ///< It may grow while discovery walks it.
     Catalogue mOpenCL;
     std::array<Catalogue, 3> mCUDA; ///< For the compute capabilities 1.x, 2.x, and 3.0 and above.
 };

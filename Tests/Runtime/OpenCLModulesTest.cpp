@@ -73,6 +73,21 @@ TEST_F(OpenCLModules, OfALoaderThatIsGoneStayUntilTheNextOneComes)
     EXPECT_EQ(KernelOf("C"), "");
 }
 
+TEST_F(OpenCLModules, SurviveALoaderThatThrowsOrRegistersAnother)
+{
+    std::optional<Loader> inner;
+    const Loader first{{"First", "InFirst"}};
+    const OpenCLModuleLoader throwing([](OpenCLModuleSources&) { throw std::runtime_error("No kernels today."); });
+    const OpenCLModuleLoader nesting([&](OpenCLModuleSources&) {
+        if (!inner)
+            inner.emplace(std::initializer_list<std::pair<const char*, const char*>>{{"Inner", "InInner"}});
+    });
+    const Loader last{{"Last", "InLast"}};
+    for (const std::string module : {"First", "Inner", "Last"})
+        EXPECT_EQ(KernelOf(module.c_str()), "In" + module);
+    EXPECT_EQ(CountContaining(TakeAssertions(), "No kernels today."), 1u);
+}
+
 /// Each test has a program text of its own, which no earlier run has cached, and removes its files.
 class ProgramCache : public OpenCLModules
 {
