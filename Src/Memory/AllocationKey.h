@@ -22,7 +22,7 @@ struct AllocationKey
             constexpr uint64_t kRowAlignment = 64;
             const uint64_t rowBytes = uint64_t{2 * sizeof(float)} * static_cast<uint64_t>(mWidth);
             const uint64_t paddedRowBytes = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-            const auto rows = static_cast<uint64_t>(std::max(mHeight, 0));
+            const auto rows = static_cast<uint64_t>(int64_t{std::max(mDepth, 0)} * std::max(mHeight, 0));
             return rows <= UINT64_MAX / paddedRowBytes ? paddedRowBytes * rows : 0;
         }
         return moxmediatypes::PixelFormatSize(mFormat, mWidth, int64_t{mDepth} * std::max(mHeight, 1));

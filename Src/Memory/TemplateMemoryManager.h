@@ -47,7 +47,7 @@ public:
 
     void* Allocate(int width, int height, int depth, PixelFormat format, size_t* allocatedBytes) override
     {
-        return Allocate(AllocationKey{0, width, height, depth, format, 0}, allocatedBytes);
+        return Allocate(AllocationKey{0, width, height, depth == 0 ? 1 : depth, format, 0}, allocatedBytes);
     }
 
     void Free(void* data, const EventPtr& event) override

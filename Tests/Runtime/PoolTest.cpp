@@ -89,6 +89,10 @@ TEST_F(Pool, MatchesShapesExactlyOnTheDeviceAndBySizeOnTheHost)
     size_t bytes = 0;
     mPool->Allocate(9, 3, kPixelFormat_GPU_UV_32f, &bytes, 0);
     EXPECT_EQ(bytes, 3u * 128);
+    for (const int depth : {0, 5}) {
+        EXPECT_NE(mPool->Allocate(9, 3, depth, kPixelFormat_GPU_UV_32f, &bytes), nullptr);
+        EXPECT_EQ(bytes, std::max(depth, 1) * 3u * 128);
+    }
     mPool->Allocate(1 << 10, 1 << 16, 1 << 14, kFloat, &bytes);
     EXPECT_EQ(bytes, size_t{1} << 44);
     EXPECT_EQ(mPool->Allocate(INT32_MAX, INT32_MAX, INT32_MAX, kFloat, nullptr), nullptr);
