@@ -20,9 +20,11 @@ FrameCache::FrameCache(bool lazyPurge) : mLazyPurge(lazyPurge) {}
 
 void FrameCache::CacheFrame(Guid key, const VideoFrameRef& frame, Guid group)
 {
+    // The limit is read under the lock, so that nothing slips in behind the purge that follows a limit of 0. A frame
+    // holds its pool, and with it this cache: one that is left here is never freed.
+    const ScopedLock lock(mMutex, "FrameCache::CacheFrame");
     if (mLimit == 0 || !ZUZ::InterfaceRef<ICompletionEventVideoFrame>(frame))
         return;
-    const ScopedLock lock(mMutex, "FrameCache::CacheFrame");
     mEntries[key] = {frame, mGeneration, mGeneration, group};
     TouchGroup(group);
 }
