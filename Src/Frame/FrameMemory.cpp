@@ -53,9 +53,13 @@ void FrameMemory::ReleaseAfter(const DevicePtr& device, const EventPtr& event)
         return;
     }
 
-    // The memory is let go with the last copy of the callback, whether or not that has run. Pooled memory is protected
-    // by the order of the queue, but this goes back to the host; so the wait also covers work that set no event.
-    const auto releaseBorrowedMemory = [borrowed = boost::make_shared<FrameMemory>(std::move(*this))] {};
+    // The callback lets go under the exclusive access, so that nobody wraps the range anew while it is half released.
+    // One that is dropped lets go with its last copy.
+    const auto releaseBorrowedMemory = [borrowed = boost::make_shared<FrameMemory>(std::move(*this))] {
+        const FrameMemory released = std::move(*borrowed);
+    };
+    // Pooled memory is protected by the order of the queue, but this goes back to the host; so the wait also covers
+    // work that set no event.
     if (event)
         AddEventPoll(device, event,
                      [device, releaseBorrowedMemory] { AddEventPoll(device, {}, releaseBorrowedMemory); });

@@ -72,6 +72,9 @@ public:
         // The next owner could not use a buffer that is still mapped, so a refusal gets a second try.
         for (int attempt = 0; attempt < 2 && mMappedHostMemory; ++attempt)
             UnmapHostMemory();
+        // Nothing polls a terminated device, and borrowed memory would go back while the unmap still reads it.
+        if (mPendingTransfer && mDevice->IsTerminated())
+            mPendingTransfer->Wait();
         mMemory.ReleaseAfter(mDevice, mCompletionEvent);
     }
 
@@ -203,7 +206,9 @@ Result GPUVideoFrame::Clear(decltype(FillWithOpaqueBlack) fillOnDevice, decltype
         const Result result = fillOnDevice(mDevice, GetPixelData(), rowBytes, mPixelFormat, 0, 0, width, height);
         if (queue)
             SetCompletionEvent(queue->EnqueueMarker());
-        return result;
+        // The kernels fill the GPU formats only. Host memory in another is cleared as on a discrete device.
+        if (result != kResult_Unsupported || !IsHostSide() || !IsInHostMemory())
+            return result;
     }
 
     // A copy may still be reading or writing the memory.

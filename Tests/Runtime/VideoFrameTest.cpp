@@ -103,6 +103,12 @@ TEST_F(VideoFrame, IsClearedWhereverItsMemoryIs)
     EXPECT_EQ(As<IHostVideoFrame>(onHost)->IsHostMemoryMapped(), !IsCUDA());
     EXPECT_TRUE(PicturesMatch(ReadOnHost(onHost), Picture(4, 2, {0, 0, 0, 1})));
 
+    VideoFrameRef eightBit;
+    CreateHostMemoryVideoFrame(eightBit, mDevice, moxmediatypes::kPixelFormat_BGRA_4444_8u, 1, 1);
+    EXPECT_EQ(As<RN::IVideoFrameClearable>(eightBit)->ClearToTransparentWhite(), kResult_Success);
+    As<IHostVideoFrame>(eightBit)->MapHostMemory();
+    EXPECT_EQ(*static_cast<uint32_t*>(As<IB::IVideoFrameMemoryAccess>(eightBit)->GetPixelData()), 0x00ffffffu);
+
     VideoFrameRef tooSmall;
     CreateGPUVideoFrame(tooSmall, mDevice, kFloat, 4, 2, {}, moxmediatypes::kFieldType_Progressive, {}, 0, 16);
     EXPECT_EQ(As<RN::IVideoFrameClearable>(tooSmall)->ClearToOpaqueWhite(), kResult_Failure);
