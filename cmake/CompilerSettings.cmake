@@ -25,3 +25,9 @@ endif()
 
 # The suffix of the source files that hold this system's calls: Files_Linux.cpp, Files_Windows.cpp.
 set(ZURAVER_OS ${CMAKE_SYSTEM_NAME})
+
+if(WIN32)
+    set(CMAKE_SHARED_LIBRARY_PREFIX "")
+    set(CMAKE_SHARED_MODULE_PREFIX "")
+    add_compile_definitions(WIN32_LEAN_AND_MEAN)
+endif()

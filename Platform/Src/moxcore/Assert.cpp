@@ -52,12 +52,13 @@ bool debug::BreakAfterAssertDialog(std::atomic<bool>& ignore, std::string_view c
     return response == AssertResponse::kBreak;
 }
 
-void utility::exceptions::ReportCurrentException(const char* file, int line, const char* function) noexcept
+void utility::exceptions::ReportException(const std::exception_ptr& thrown, const char* file, int line,
+                                          const char* function) noexcept
 {
-    // The caller's catch block keeps the exception, and with it the text, alive.
+    // The pointer keeps the exception, and with it the text, alive.
     const char* text = "An exception of an unknown type was thrown.";
     try {
-        throw;
+        std::rethrow_exception(thrown);
     } catch (const std::exception& exception) {
         text = exception.what();
     } catch (...) {
