@@ -7,5 +7,7 @@ extern const char* const kOpenCLLibraryName;
 extern const char* const kCUDALibraryName;
 extern const char* const kNVCUVIDLibraryName;
 extern const char* const kNVENCLibraryName;
+extern const char* const kCUDARuntimeLibraryName;
+extern const char* const kRedAdapterLibraryName;
 
 } // namespace ZV

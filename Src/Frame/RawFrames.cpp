@@ -1,6 +1,7 @@
 #include "Frame/RawFrames.h"
 
 #include "ImageProcessing/Convert/BayerHeader.h"
+#include "Zuraver/RedAdapter.h"
 
 #include <IB/HostVideoFrame.h>
 
@@ -9,24 +10,18 @@
 namespace ZV {
 namespace {
 
-/// How a RED frame's block begins.
-struct RedRecord
+/// An upload needs no more of a RED frame's header than where the payload is.
+std::optional<RedFrameHeader> ReadRecord(const void* data, uint64_t size)
 {
-    std::byte mDecoderFields[24];
-    uint64_t mPayloadSize;
-    uint64_t mPayloadOffset;
-};
-
-std::optional<RedRecord> ReadRecord(const void* data, uint64_t size)
-{
-    if (!data || size < sizeof(RedRecord))
+    constexpr size_t kNeeded = offsetof(RedFrameHeader, mPayloadOffset) + sizeof(RedFrameHeader::mPayloadOffset);
+    if (!data || size < kNeeded)
         return std::nullopt;
-    RedRecord record;
-    std::memcpy(&record, data, sizeof(record));
+    RedFrameHeader record{};
+    std::memcpy(&record, data, kNeeded);
     return record;
 }
 
-std::optional<RedRecord> ReadRecord(const RecycledMemoryPtr& block)
+std::optional<RedFrameHeader> ReadRecord(const RecycledMemoryPtr& block)
 {
     return block ? ReadRecord(block->GetData(), block->GetSize()) : std::nullopt;
 }

@@ -5,7 +5,9 @@
 #include "Device/DeviceList.h"
 #include "Device/DeviceLockSuspension.h"
 #include "Device/MemoryMonitor.h"
+#include "Drivers/RedSdk.h"
 #include "Host/Suites.h"
+#include "ImageProcessing/Red/RedInfo.h"
 #include "Library/ProcessExit.h"
 #include "ModuleManager/ModuleManager.h"
 #include "Support/PixelFormats.h"
@@ -75,6 +77,7 @@ void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, v
     if (!EncoderManager::Instance())
         throw ZUZ::NullInterfaceException();
     EncoderManager::Initialize();
+    InitializeRedSdk();
 }
 
 void ShutDown()
@@ -88,11 +91,13 @@ void ShutDown()
     for (const DevicePtr& device : devices)
         suspensions.emplace_back(*device);
 
+    ReleaseRedInfos();
     for (const DevicePtr& device : devices)
         device->TerminateContext();
     ClearDeviceList();
     FinishModuleNotifications();
 
+    FinalizeRedSdk();
     EncoderManager::DeleteInstance();
     IB::Shutdown();
 }

@@ -35,6 +35,7 @@
 #include "Zuraver/OpenCLModuleLoader.h"
 #include "Zuraver/PixelFormatConvert.h"
 #include "Zuraver/PixelFormats.h"
+#include "Zuraver/Red.h"
 #include "Zuraver/ReduceBitDepth.h"
 #include "Zuraver/Requirements.h"
 #include "Zuraver/Result.h"

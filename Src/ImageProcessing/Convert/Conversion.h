@@ -39,6 +39,7 @@ Result Convert422(const Conversion& conversion);
 Result ConvertFrom420(const Conversion& conversion);
 Result ConvertFromNV12(const Conversion& conversion);
 Result ConvertBayer(const Conversion& conversion);
+Result RedDebayer(const Conversion& conversion);
 
 /// kResult_Unsupported unless the side has a hub format that the device can address, and kResult_Failure unless its
 /// rows hold the picture.

@@ -25,6 +25,8 @@ Result Route(const Conversion& conversion)
     const PixelFormat to = conversion.mDestination.mFormat;
     if (IsBayerFormat(from))
         return ConvertBayer(conversion);
+    if (IsRedFormat(from))
+        return RedDebayer(conversion);
     if (from.Layout() == kPixelLayout_444 && to.Layout() == kPixelLayout_444)
         return Convert444(conversion);
     if (from.Layout() == kPixelLayout_422 || to.Layout() == kPixelLayout_422)

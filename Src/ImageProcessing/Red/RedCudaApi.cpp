@@ -1,0 +1,81 @@
+#include "Drivers/CUDA.h"
+#include "ImageProcessing/Red/RedAllocations.h"
+#include "ImageProcessing/Red/RedApi.h"
+#include "Zuraver/MemoryManager.h"
+
+namespace ZV {
+namespace {
+
+DevicePtr FindCurrentDevice()
+{
+    int ordinal = 0;
+    if (FindCUDARuntime()->cudaGetDevice(&ordinal) != kCudaSuccess)
+        return {};
+    return FindRedDevice(kDeviceFramework_CUDA,
+                         [&](const Device& device) { return ToCUDADevice(device.GetDeviceHandle()) == ordinal; });
+}
+
+/// Records what `allocate` takes from the current device.
+template <typename Allocate>
+int Create(void** memory, RedFamily family, Allocate allocate)
+{
+    *memory = RunRedHook<void*>(nullptr, [&] {
+        const DevicePtr device = FindCurrentDevice();
+        return device ? RedAllocations::Store(*device, family, allocate(*device)) : nullptr;
+    });
+    return *memory ? kCudaSuccess : kCudaErrorMemoryAllocation;
+}
+
+template <RedFamily kFamily>
+int FreeRedCudaPointer(void* memory)
+{
+    if (!memory)
+        return kCudaSuccess;
+    return RunRedHook(kCudaErrorMemoryAllocation, [&] {
+        const DevicePtr device = FindCurrentDevice();
+        return device && RedAllocations::Erase(*device, kFamily, memory) ? kCudaSuccess
+                                                                         : kCudaErrorInvalidDevicePointer;
+    });
+}
+
+int RedCudaMalloc(void** memory, size_t size)
+{
+    return Create(memory, RedFamily::kDevice,
+                  [&](const Device& device) { return AllocateRedBuffer(device, size, false); });
+}
+
+int RedCudaHostAlloc(void** memory, size_t size, unsigned)
+{
+    return Create(memory, RedFamily::kHost,
+                  [&](const Device& device) { return AllocateRedBuffer(device, size, true); });
+}
+
+int RedCudaMallocArray(void** array, const RedCudaChannelFormat* channels, size_t width, size_t height, unsigned flags)
+{
+    const PixelFormat format = GetRedImageFormat(channels->mBits[1] == 0, channels->mBits[0] == 16,
+                                                 channels->mKind != kCudaChannelFormatKindUnsigned);
+    const uint32_t poolFlags = flags & kCudaArraySurfaceLoadStore ? kAllocationFlag_Surface : 0;
+    return Create(array, RedFamily::kArray,
+                  [&](const Device& device) { return AllocateRedImage(device, width, height, format, poolFlags); });
+}
+
+} // namespace
+
+RedCudaApi MakeRedCudaApi(const CUDARuntime& runtime)
+{
+    RedCudaApi api{};
+    api.mVersion = kRedCudaApiVersion;
+    api.mSize = sizeof(api);
+#define ZV_ENTRY(name) api.m_##name = runtime.name;
+    ZV_CUDA_RUNTIME_ALLOCATORS(ZV_ENTRY)
+#undef ZV_ENTRY
+    api.m_cudaMalloc = RedCudaMalloc;
+    api.m_cudaMallocArray = RedCudaMallocArray;
+    api.m_cudaHostAlloc = RedCudaHostAlloc;
+    api.m_cudaFree = FreeRedCudaPointer<RedFamily::kDevice>;
+    api.m_cudaFreeArray = FreeRedCudaPointer<RedFamily::kArray>;
+    api.m_cudaFreeHost = FreeRedCudaPointer<RedFamily::kHost>;
+    return api;
+}
+
+} // namespace ZV

@@ -1,0 +1,109 @@
+// The tables that the engines are handed, called as a kit might.
+#include "Drivers/OpenCL.h"
+#include "Fixtures.h"
+#include "ImageProcessing/Red/RedAllocations.h"
+#include "ImageProcessing/Red/RedApi.h"
+
+namespace ZV::Testing {
+namespace {
+
+class RedHooks : public DeviceTest
+{
+protected:
+    size_t Usage() const { return RedAllocations::GetUsage(*mDevice); }
+    cl_context Context() const { return static_cast<cl_context>(mDevice->GetContextHandle()); }
+
+    void CheckOpenCLBuffers(const RedOpenCLApi& api)
+    {
+        cl_int error = CL_SUCCESS;
+        EXPECT_FALSE(api.m_clCreateBuffer(nullptr, 0, 1024, nullptr, &error));
+        EXPECT_EQ(error, -4);
+        cl_mem pinned = api.m_clCreateBuffer(Context(), CL_MEM_ALLOC_HOST_PTR, 512, nullptr, nullptr);
+        cl_mem buffer = api.m_clCreateBuffer(Context(), 0, 1024, nullptr, &error);
+        const cl_buffer_region region = {0, 256};
+        cl_mem part = api.m_clCreateSubBuffer(buffer, 0, CL_BUFFER_CREATE_TYPE_REGION, &region, &error);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(Usage(), 1024U);
+        EXPECT_EQ(mDevice->GetHostMemoryManager()->FlushPendingFrees(), 512U);
+
+        EXPECT_EQ(api.m_clReleaseMemObject(buffer), 0);
+        EXPECT_EQ(mDevice->GetDeviceMemoryManager()->FlushPendingFrees(), 1024U) << "Its sub-buffer is still in use.";
+        EXPECT_FALSE(api.m_clCreateSubBuffer(buffer, 0, CL_BUFFER_CREATE_TYPE_REGION, &region, &error));
+        EXPECT_EQ(error, -30);
+        for (cl_mem memory : {part, pinned}) {
+            EXPECT_EQ(api.m_clReleaseMemObject(memory), 0);
+            EXPECT_EQ(api.m_clReleaseMemObject(memory), -30);
+        }
+        EXPECT_EQ(api.m_clReleaseMemObject(nullptr), -30);
+    }
+
+    void CheckOpenCLImages(const RedOpenCLApi& api)
+    {
+        cl_int error = CL_SUCCESS;
+        const auto create = [&](cl_image_format format, size_t width = 8, size_t pitch = 0) {
+            return api.m_clCreateImage2D(Context(), 0, &format, width, 8, pitch, nullptr, &error);
+        };
+        for (const cl_image_format asked : {cl_image_format{CL_RGBA, CL_FLOAT},
+                                            {CL_R, CL_FLOAT},
+                                            {CL_RGBA, CL_UNSIGNED_INT16},
+                                            {CL_R, CL_UNSIGNED_INT16}}) {
+            cl_mem image = create(asked);
+            cl_image_format made{};
+            ASSERT_EQ(api.m_clGetImageInfo(image, CL_IMAGE_FORMAT, sizeof(made), &made, nullptr), 0);
+            EXPECT_EQ(made.image_channel_order, asked.image_channel_order);
+            EXPECT_EQ(made.image_channel_data_type, asked.image_channel_data_type);
+            EXPECT_EQ(api.m_clReleaseMemObject(image), 0);
+        }
+        EXPECT_FALSE(create({CL_BGRA, CL_FLOAT}));
+        EXPECT_FALSE(create({CL_RGBA, CL_HALF_FLOAT}));
+        EXPECT_FALSE(create({CL_RGBA, CL_FLOAT}, 8, 128));
+        EXPECT_FALSE(create({CL_RGBA, CL_FLOAT}, (size_t{1} << 32) + 8));
+        EXPECT_EQ(error, -4);
+    }
+
+    void CheckCUDA(const RedCudaApi& api)
+    {
+        void* buffer = nullptr;
+        void* pinned = nullptr;
+        void* array = nullptr;
+        const RedCudaChannelFormat floats = {{32, 32, 32, 32}, 2};
+        EXPECT_EQ(api.m_cudaMalloc(&buffer, 1024), 0);
+        EXPECT_EQ(api.m_cudaHostAlloc(&pinned, 512, 0), 0);
+        EXPECT_EQ(api.m_cudaMallocArray(&array, &floats, 8, 8, kCudaArraySurfaceLoadStore), 0);
+        EXPECT_EQ(Usage(), 1024U + 8 * 8 * 16);
+
+        EXPECT_EQ(api.m_cudaFreeHost(buffer), 17);
+        for (const auto& [release, memory] :
+             {std::pair(api.m_cudaFree, buffer), {api.m_cudaFreeHost, pinned}, {api.m_cudaFreeArray, array}}) {
+            EXPECT_EQ(release(memory), 0);
+            EXPECT_EQ(release(memory), 17);
+            EXPECT_EQ(release(nullptr), 0);
+        }
+
+        Simulation::FailCall(1, Simulation::Failure::kOnce, "cudaGetDevice");
+        EXPECT_EQ(api.m_cudaMalloc(&buffer, 1024), 2);
+        EXPECT_FALSE(buffer);
+    }
+};
+
+TEST_F(RedHooks, DrawOnThePoolsAndFreeOnlyWhatTheyMade)
+{
+    ZV_NEEDS_STEERING();
+    if (IsCUDA()) {
+        CheckCUDA(MakeRedCudaApi(*FindCUDARuntime()));
+    } else {
+        CheckOpenCLBuffers(MakeRedOpenCLApi());
+        CheckOpenCLImages(MakeRedOpenCLApi());
+    }
+    EXPECT_EQ(Usage(), 0U);
+}
+
+TEST_F(RedHooks, WhatTheKitNeverFreesGoesWithTheDevice)
+{
+    ASSERT_TRUE(RedAllocations::Store(*mDevice, RedFamily::kDevice, AllocateRedBuffer(*mDevice, 1024, false)));
+    Stop();
+    EXPECT_TRUE(Simulation::LiveHandles().empty());
+}
+
+} // namespace
+} // namespace ZV::Testing
