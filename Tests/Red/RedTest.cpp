@@ -29,6 +29,13 @@ protected:
         mDestination.emplace(mDevice, mSource->Size());
     }
 
+    /// They must not outlive their device.
+    void DropBuffers()
+    {
+        mSource.reset();
+        mDestination.reset();
+    }
+
     Result Debayer(void* destination, int rowBytes, PixelFormat format, const boost::shared_ptr<RecycledMemory>& block)
     {
         return PixelFormatConvert(mDevice, mSource->Get(), 0, kPixelFormat_RED_Raw, destination, rowBytes, format,
@@ -56,7 +63,7 @@ protected:
     void ExpectAllGivenUp(uint64_t jobs)
     {
         EXPECT_EQ(CallCount("RedRetireJob"), jobs);
-        EXPECT_EQ(CallCount("RedDestroyEngine"), CallCount("RedCreateEngine"));
+        EXPECT_FALSE(Simulation::LiveHandles().contains("RED engine"));
         EXPECT_EQ(Usage(), 0U);
         Complete();
         EXPECT_EQ(CallCount("RedRetireJob"), jobs);
@@ -188,6 +195,7 @@ TEST_F(Red, TerminateRetiresWhatIsPendingBeforeTheKitEnds)
 {
     ASSERT_EQ(Debayer(), kResult_Success);
     TerminateEventPoll(mDevice);
+    DropBuffers();
     Stop();
     EXPECT_EQ(CallCount("RedRetireJob"), 1U);
     EXPECT_EQ(CallCount("RedFinalize"), 1U);
@@ -222,8 +230,7 @@ TEST_F(Red, FailuresAreReportedAndLeaveNothingBehind)
 // The only test that probes, since the answers last as long as the process.
 TEST_F(Red, EachDeviceIsProbedOnce)
 {
-    mSource.reset();
-    mDestination.reset();
+    DropBuffers();
     Simulation::Set(ByFramework("CUDA_DEVICES", "OPENCL_DEVICES"), 2);
     Restart();
     EXPECT_FALSE(RedCapable(nullptr));
