@@ -166,6 +166,23 @@ TEST_F(Red, APurgeInsideTheKitWaitsForItsReturn)
     ExpectAllGivenUp(3);
 }
 
+TEST_F(Red, ACompletionInsideTheKitDoesNotEndItsProtection)
+{
+    // The host answers a want of memory by running the completions, before the engine's holder hears of it.
+    const MemoryManagerPtr pool = mDevice->GetDeviceMemoryManager();
+    const int callback = pool->AddPurgeCallback([&](size_t) -> size_t {
+        Complete();
+        return 0;
+    });
+    ASSERT_EQ(Debayer(), kResult_Success);
+    pool->Free(pool->Allocate(1, nullptr), nullptr);
+    Simulation::FailCall(1, Simulation::Failure::kOnce, ByFramework("cuMemAlloc", "clCreateBuffer"));
+    EXPECT_EQ(Debayer(), kResult_Success);
+    pool->RemovePurgeCallback(callback, false);
+    ExpectAllGivenUp(2);
+    EXPECT_TRUE(HasPicture());
+}
+
 TEST_F(Red, PurgesFromAnotherThreadRaceWithCompletions)
 {
     constexpr uint64_t kJobs = 40;

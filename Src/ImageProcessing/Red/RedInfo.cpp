@@ -75,20 +75,23 @@ const PerDevice<RedInfo> kRedInfos;
 } // namespace
 
 /// Surrounds every call into the kit, whose allocations may set off a purge that must not take the engine from under
-/// it.
+/// it. Uses nest, since a host's purge callback may run the completions of earlier jobs. The outermost does the purge.
 class RedInfo::Use
 {
 public:
-    explicit Use(RedInfo& info, State state = State::kBusy) : mInfo(info) { mInfo.mState = state; }
+    explicit Use(RedInfo& info) : mInfo(info) { ++mInfo.mUseCount; }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
 
     ~Use()
     {
-        if (State expected = State::kBusy; mInfo.mState.compare_exchange_strong(expected, State::kIdle))
+        // In this order, a purge on another thread either is seen here or finds the engine idle.
+        if (--mInfo.mUseCount > 0 || !mInfo.mIsPurgeRequested)
             return;
+        ++mInfo.mUseCount;
         mInfo.ReleaseResources();
-        mInfo.mState = State::kIdle;
+        mInfo.mIsPurgeRequested = false;
+        --mInfo.mUseCount;
     }
 
 private:
@@ -203,11 +206,11 @@ void RedInfo::OnJobComplete(const boost::weak_ptr<RedDebayerJob>& weakJob)
 
 void RedInfo::Purge()
 {
-    State state = State::kBusy;
-    if (mState.compare_exchange_strong(state, State::kPurgeRequested) || state == State::kPurgeRequested)
+    mIsPurgeRequested = true;
+    if (mUseCount > 0)
         return;
     const ExclusiveAccess access(*mDevice);
-    const Use use(*this, State::kPurgeRequested);
+    const Use use(*this);
 }
 
 void RedInfo::ReleaseResources()

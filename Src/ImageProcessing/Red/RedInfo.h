@@ -41,13 +41,6 @@ private:
     using Job = DriverHandle<RedDebayerJob*>;
     class Use;
 
-    enum class State
-    {
-        kIdle,
-        kBusy,
-        kPurgeRequested
-    };
-
     void AddCallbacks();
     bool MakeEngine();
     void AddCompletion(const Job& job, const Block& block);
@@ -63,7 +56,8 @@ private:
     int mDevicePurgeID = 0;
     int mUsageID = 0;
 
-    std::atomic<State> mState = State::kIdle;
+    std::atomic<int> mUseCount = 0;
+    std::atomic<bool> mIsPurgeRequested = false;
     DriverHandle<void*> mEngine;
     std::set<Job> mPendingJobs;
 };
