@@ -90,7 +90,8 @@ public:
     /// Null data, and rows that are too short or too few for the stream, are refused. `thirdCount` has no effect.
     virtual Result EncodeFrame(const void* data, int32_t rowBytes, int32_t thirdCount, int32_t height) = 0;
 
-    /// Begins a stream with the settings last given. One that is still open is ended first.
+    /// Begins a stream with the settings last given. One that is still open is ended first, and when that fails, no
+    /// new one is begun.
     virtual Result StartEncode() = 0;
 
     /// Succeeds only when every picture that EncodeFrame took is in the file.
