@@ -1,7 +1,6 @@
 // Y'CbCr in 4:4:4 and 4:2:2 against zimg, and the packing of v210 against ffmpeg.
 #include "FFmpeg.h"
 #include "PackedFixture.h"
-#include "TemporaryFolder.h"
 #include "Zimg.h"
 
 #include <moxmediatypes/PixelFormatSize.h>
@@ -95,11 +94,8 @@ Samples Planes(const std::function<float(int plane, int x, int y)>& sampleAt)
 
 Bytes Transcode(const Bytes& bytes, const std::string& from, const std::string& to)
 {
-    const TemporaryFolder folder;
-    const auto path = folder.Path() / "picture";
-    FFmpeg::WriteFile(path, bytes);
-    return FFmpeg::Run(from + " -video_size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i \"" +
-                       path.string() + "\" " + to + " -f rawvideo");
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    return FFmpeg::Run(from + " -video_size " + size + " -i - " + to + " -f rawvideo", bytes);
 }
 
 /// Cuts each row short, or pads it with zeros.

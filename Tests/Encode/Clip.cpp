@@ -1,32 +1,46 @@
 #include "Clip.h"
 
 #include <cmath>
-#include <fstream>
 
 namespace ZV::Testing {
 namespace {
 
 constexpr int kPadding = 12;
 
-uint8_t Luma(int x, int y, int number)
+/// One picture of a clip. Each wave runs along one axis, so it is worked out once and not for every pixel.
+class Waves
 {
-    return static_cast<uint8_t>(120 + 50 * std::sin(x / 5.0 + number * 0.9) + 40 * std::cos(y / 7.0 - number * 0.37));
-}
+public:
+    Waves(const Clip& clip, int number)
+    {
+        for (int x = 0; x < clip.mWidth; ++x)
+            mColumns.push_back(
+                {120 + 50 * std::sin(x / 5.0 + number * 0.9), 100 + 50 * std::sin((x - x % 2) * 0.1 - number * 0.2)});
+        for (int y = 0; y < clip.mHeight; ++y)
+            mRows.push_back(
+                {40 * std::cos(y / 7.0 - number * 0.37), 150 + 50 * std::sin((y - y % 2) * 0.05 + number * 0.3)});
+    }
 
-uint8_t Cb(int x, int number)
-{
-    return static_cast<uint8_t>(100 + 50 * std::sin((x - x % 2) * 0.1 - number * 0.2));
-}
+    uint8_t Luma(int x, int y) const { return static_cast<uint8_t>(mColumns[x].mLuma + mRows[y].mLuma); }
+    uint8_t Cb(int x) const { return static_cast<uint8_t>(mColumns[x].mChroma); }
+    uint8_t Cr(int y) const { return static_cast<uint8_t>(mRows[y].mChroma); }
 
-uint8_t Cr(int y, int number)
-{
-    return static_cast<uint8_t>(150 + 50 * std::sin((y - y % 2) * 0.05 + number * 0.3));
-}
+private:
+    struct Line
+    {
+        double mLuma;
+        double mChroma;
+    };
+
+    std::vector<Line> mColumns;
+    std::vector<Line> mRows;
+};
 
 } // namespace
 
 Result Clip::Encode(Encoder& encoder, int number) const
 {
+    const Waves waves(*this, number);
     const int rowBytes = mWidth * 4 + kPadding;
     const int pitch = number % 2 == 0 ? rowBytes : -rowBytes;
     std::vector<uint8_t> memory(rowBytes * mHeight - kPadding);
@@ -34,9 +48,9 @@ Result Clip::Encode(Encoder& encoder, int number) const
     for (int y = 0; y < mHeight; ++y) {
         for (int x = 0; x < mWidth; ++x) {
             uint8_t* pixel = top + y * pitch + 4 * x;
-            pixel[0] = Cr(y, number);
-            pixel[1] = Cb(x, number);
-            pixel[2] = Luma(x, y, number);
+            pixel[0] = waves.Cr(y);
+            pixel[1] = waves.Cb(x);
+            pixel[2] = waves.Luma(x, y);
         }
     }
     return encoder.EncodeFrame(top, pitch, 0, mHeight);
@@ -44,16 +58,17 @@ Result Clip::Encode(Encoder& encoder, int number) const
 
 FFmpeg::Bytes Clip::NV12(int number) const
 {
+    const Waves waves(*this, number);
     const int width = mWidth + mWidth % 2;
     const int height = mHeight + mHeight % 2;
     FFmpeg::Bytes samples;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            samples.push_back(Luma(std::min(x, mWidth - 1), std::min(y, mHeight - 1), number));
+            samples.push_back(waves.Luma(std::min(x, mWidth - 1), std::min(y, mHeight - 1)));
     }
     for (int y = 0; y < height; y += 2) {
         for (int x = 0; x < width; x += 2)
-            samples.insert(samples.end(), {Cb(x, number), Cr(y, number)});
+            samples.insert(samples.end(), {waves.Cb(x), waves.Cr(y)});
     }
     return samples;
 }
@@ -102,15 +117,7 @@ void EncoderTest::ExpectFileHolds(int count) const
 
 std::string EncoderTest::Probe(const std::string& entry) const
 {
-    const std::filesystem::path answer = mFolder.Path() / "answer";
-    const std::string command = "ffprobe -v error -of default=nk=1:nw=1 -show_entries " + entry + " \"" +
-                                mPath.string() + "\" > \"" + answer.string() + '"';
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::string text;
-    std::ifstream file(answer);
-    for (std::string line; std::getline(file, line);)
-        text += line;
-    return text;
+    return FFmpeg::Probe(FFmpeg::ReadFile(mPath), entry);
 }
 
 } // namespace ZV::Testing

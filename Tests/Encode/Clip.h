@@ -41,7 +41,7 @@ protected:
     /// Expects the file to hold exactly the first `count` pictures.
     void ExpectFileHolds(int count) const;
 
-    /// One of ffprobe's entries for the file, such as "stream=level" or "frame=key_frame", without the line breaks.
+    /// FFmpeg::Probe of the file.
     std::string Probe(const std::string& entry) const;
 
     const TemporaryFolder mFolder;

@@ -2,6 +2,9 @@
 
 #include "TemporaryFolder.h"
 
+#include <ZUZ/File.h>
+#include <moxcore/Hash.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +21,46 @@ constexpr double kPeak = 255;
 std::string Quoted(const std::filesystem::path& path)
 {
     return '"' + path.string() + '"';
+}
+
+/// Whole or not at all, since other test programs may be looking for the file.
+void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes)
+{
+    if (ZUZ::WriteFileAtomically(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}) != 0)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes Execute(const std::string& command, std::span<const uint8_t> input)
+{
+    const TemporaryFolder folder;
+    const auto file = [&](const char* name) { return folder.Path() / name; };
+    WriteFile(file("input"), input);
+    const std::string line =
+        command + " <" + Quoted(file("input")) + " >" + Quoted(file("output")) + " 2>" + Quoted(file("errors"));
+    const int status = std::system(line.c_str());
+    const Bytes errors = ReadFile(file("errors"));
+    if (status != 0 || !errors.empty())
+        throw std::runtime_error(command + "\n" + std::string(errors.begin(), errors.end()));
+    return ReadFile(file("output"));
+}
+
+Bytes ExecuteOrRecall(const std::string& command, std::span<const uint8_t> input)
+{
+    const char* cache = std::getenv("ZV_TEST_FFMPEG_CACHE");
+    if (!cache)
+        return Execute(command, input);
+
+    moxcore::utility::MixHash question;
+    question.MixInText(command);
+    question.MixInData(input.data(), input.size());
+    const std::filesystem::path file = std::filesystem::path(cache) / question.ToGuid().AsString();
+    if (std::filesystem::exists(file))
+        return ReadFile(file);
+
+    Bytes answer = Execute(command, input);
+    std::filesystem::create_directories(cache);
+    WriteFile(file, answer);
+    return answer;
 }
 
 /// Removes a line from the front of `bytes`.
@@ -45,10 +88,10 @@ Video ParseYUV4MPEG(std::span<const uint8_t> bytes)
     while (!bytes.empty()) {
         if (TakeLine(bytes) != "FRAME" || bytes.size() < lumaSize + 2 * chromaSize)
             throw std::runtime_error("ffmpeg's output is not 8-bit frames");
-        Bytes& frame = video.mFrames.emplace_back(bytes.data(), bytes.data() + lumaSize);
-        for (size_t at = lumaSize; at < lumaSize + chromaSize; ++at) {
-            frame.push_back(bytes[at]);
-            frame.push_back(bytes[at + chromaSize]);
+        Bytes& frame = video.mFrames.emplace_back(bytes.data(), bytes.data() + lumaSize + 2 * chromaSize);
+        for (size_t at = 0; at < chromaSize; ++at) {
+            frame[lumaSize + 2 * at] = bytes[lumaSize + at];
+            frame[lumaSize + 2 * at + 1] = bytes[lumaSize + chromaSize + at];
         }
         bytes = bytes.subspan(frame.size());
     }
@@ -65,23 +108,16 @@ Bytes ReadFile(const std::filesystem::path& path)
     return bytes;
 }
 
-void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes)
+Bytes Run(const std::string& options, std::span<const uint8_t> input)
 {
-    std::ofstream file(path, std::ios::binary);
-    if (!file.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes)).flush())
-        throw std::runtime_error("cannot write " + path.string());
+    return ExecuteOrRecall("ffmpeg -nostdin -v error " + options + " -", input);
 }
 
-Bytes Run(const std::string& options)
+std::string Probe(std::span<const uint8_t> stream, const std::string& entries)
 {
-    const TemporaryFolder folder;
-    const std::string command = "ffmpeg -nostdin -v error " + options + " " + Quoted(folder.Path() / "output") + " 2>" +
-                                Quoted(folder.Path() / "errors");
-    const int status = std::system(command.c_str());
-    const Bytes errors = ReadFile(folder.Path() / "errors");
-    if (status != 0 || !errors.empty())
-        throw std::runtime_error(command + "\n" + std::string(errors.begin(), errors.end()));
-    return ReadFile(folder.Path() / "output");
+    Bytes text = ExecuteOrRecall("ffprobe -v error -of default=nk=1:nw=1 -show_entries " + entries + " -", stream);
+    std::erase(text, '\n');
+    return {text.begin(), text.end()};
 }
 
 Bytes MakeStream(int width, int height, int frames, const std::string& options)
@@ -94,10 +130,9 @@ Bytes MakeStream(int width, int height, int frames, const std::string& options)
 
 Video Decode(std::span<const uint8_t> stream, const std::string& filters)
 {
-    const TemporaryFolder folder;
-    WriteFile(folder.Path() / "input", stream);
-    return ParseYUV4MPEG(Run("-threads 1 -f h264 -i " + Quoted(folder.Path() / "input") + " -vf \"" +
-                             (filters.empty() ? "null" : filters) + "\" -fps_mode passthrough -f yuv4mpegpipe"));
+    const std::string graph = filters.empty() ? "null" : filters;
+    return ParseYUV4MPEG(
+        Run("-threads 1 -f h264 -i - -vf \"" + graph + "\" -fps_mode passthrough -f yuv4mpegpipe", stream));
 }
 
 double PSNR(std::span<const uint8_t> a, std::span<const uint8_t> b)

@@ -1,4 +1,7 @@
 // The ffmpeg program as an independent maker and judge of H.264. What fails here throws std::runtime_error.
+//
+// The program takes far longer to start than to work on a test's pictures. So its answers are kept, by the options and
+// the bytes that it was given, in the folder that the variable ZV_TEST_FFMPEG_CACHE names, if any.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +15,14 @@ namespace FFmpeg {
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
-/// Runs ffmpeg with `options`, which name the input and the output's format, and returns the output. Any error that
-/// ffmpeg reports is a failure, even one that it gets over.
-Bytes Run(const std::string& options);
+/// Runs ffmpeg with `options`, which name the input and the output's format, and returns the output. They name no file:
+/// "-i -" stands for `input`. Any error that ffmpeg reports is a failure, even one that it gets over.
+Bytes Run(const std::string& options, std::span<const uint8_t> input = {});
+
+/// Some of ffprobe's entries for an H.264 byte stream, such as "stream=level" or "frame=key_frame", without the line
+/// breaks.
+std::string Probe(std::span<const uint8_t> stream, const std::string& entries);
 
 /// An H.264 byte stream of `frames` pictures of a moving test pattern, no two alike. It runs at 25 frames a second, and
 /// is one closed group with two B-pictures between references, unless ffmpeg's output `options` say otherwise.
