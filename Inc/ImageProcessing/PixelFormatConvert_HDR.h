@@ -23,43 +23,46 @@ __constant float kLight709_To_2020[9] = {
     0.0163937f, 0.0880281f, 0.895578f,  // B
 };
 
-// The curves take three logarithms in a row, and PQ multiplies the error of its last by 79, while OpenCL promises no
-// accuracy for the native functions. These series are good to the last few bits on every device.
+// The curves take three powers in a row, and PQ multiplies the error of its last logarithm by 79, while OpenCL promises
+// no accuracy for the native functions. These polynomials keep every device within a small part of a code. Their terms
+// are paired, so that few steps wait for one another: on a CPU device that makes them three times as fast as Power4.
 
 #define kMantissaBits 23
+#define kExponentBias 127
 
-/// For a quotient within a factor of √2 of 1, whose natural logarithm is 2 artanh t.
-ZV_INLINE float4 SeriesLog2OfQuotient(float4 dividend, float4 divisor)
-{
-    const float4 t = (dividend - divisor) / (dividend + divisor);
-    const float4 t2 = t * t;
-    return 2.0f * M_LOG2E_F * t * ((1.0f + t2 * (1.0f / 3.0f)) + t2 * t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f)));
-}
-
-/// For positive, normal numbers.
-ZV_INLINE float4 SeriesLog2(float4 x)
+/// For positive, normal numbers. A minimax fit around 1, off by at most 2.2e-6.
+ZV_INLINE float4 FittedLog2(float4 x)
 {
     const float kRootOfHalf = 0.70710678f;
     const int4 exponent = (as_int4(x) - as_int(kRootOfHalf)) >> kMantissaBits;
-    const float4 mantissa = as_float4(as_int4(x) - exponent * (1 << kMantissaBits));
-    return convert_float4(exponent) + SeriesLog2OfQuotient(mantissa, 1.0f);
+    const float4 t = as_float4(as_int4(x) - exponent * (1 << kMantissaBits)) - 1.0f;
+    const float4 t2 = t * t;
+    return (convert_float4(exponent) + t * 1.4427135f) + t2 * (t * 0.479347081f - 0.721131735f) +
+           t2 * t2 * ((t * 0.322165583f - 0.367491927f) - t2 * 0.206596502f);
 }
 
-/// For |x| below 126.
-ZV_INLINE float4 SeriesExp2(float4 x)
+/// For |x| below 126. A minimax fit from 0 to 1, off by at most 3e-6 of the result.
+ZV_INLINE float4 FittedExp2(float4 x)
 {
-    const float4 whole = rint(x);
-    const float4 t = (x - whole) * M_LN2_F;
+    const int4 exponent = convert_int4(x + (float)kExponentBias);
+    const float4 t = x - convert_float4(exponent - kExponentBias);
     const float4 t2 = t * t;
-    const float4 series = (1.0f + t) + t2 * (1.0f / 2.0f + t * (1.0f / 6.0f)) +
-                          t2 * t2 * (1.0f / 24.0f + t * (1.0f / 120.0f) + t2 * (1.0f / 720.0f));
-    return as_float4(as_int4(series) + convert_int4(whole) * (1 << kMantissaBits));
+    return as_float4(exponent << kMantissaBits) *
+           ((1.0f + t * 0.693044784f) + t2 * ((0.241280673f + t * 0.0522414862f) + t2 * 0.0134272964f));
+}
+
+/// Good to the last few bits for a quotient within a fifth of 1, whose natural logarithm is 2 artanh t.
+ZV_INLINE float4 Log2OfQuotient(float4 dividend, float4 divisor)
+{
+    const float4 t = (dividend - divisor) / (dividend + divisor);
+    const float4 t2 = t * t;
+    return 2.0f * M_LOG2E_F * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f)));
 }
 
 /// x is first brought within limits that keep the result a normal number, and beyond which no code changes.
 ZV_INLINE float4 PositivePower(float4 x, float p)
 {
-    return SeriesExp2(p * SeriesLog2(clamp(x, 1e-12f, 1e12f)));
+    return FittedExp2(p * FittedLog2(clamp(x, 1e-12f, 1e12f)));
 }
 
 /// The light of a hub pixel in other primaries, with what is negative there cut off. Alpha plays no part.
@@ -81,7 +84,7 @@ ZV_INLINE float4 EncodePQ(float4 light)
     const float kC3 = 18.6875f;
 
     const float4 p = PositivePower(light * kWhiteOverPeak, kM1);
-    return SeriesExp2(kM2 * SeriesLog2OfQuotient(kC2 * p + kC1, kC3 * p + 1.0f));
+    return FittedExp2(kM2 * Log2OfQuotient(kC2 * p + kC1, kC3 * p + 1.0f));
 }
 
 /// The inverse OOTF of ITU-R BT.2100 for a display of 1000 cd/m², whose system gamma is 1.2, and then the OETF.
@@ -97,7 +100,7 @@ ZV_INLINE float4 EncodeHLG(float4 light)
     const float kA = 0.17883277f;
     const float kB = 0.02372241f;
     const float kC = 1.00429347f;
-    return select(kA * M_LN2_F * SeriesLog2(fmax(scene, kKnee) - kB) + kC, sqrtf(3.0f * scene), scene < kKnee);
+    return select(kA * M_LN2_F * FittedLog2(fmax(scene, kKnee) - kB) + kC, sqrtf(3.0f * scene), scene < kKnee);
 }
 
 /// Each code is in the upper 12 bits of its word.
