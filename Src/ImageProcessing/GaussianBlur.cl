@@ -115,9 +115,9 @@ ZV_INLINE void Sweep(Pass pass, __local float* tile, Coefficients coefficients, 
     const int tiles = ((vertical ? pass.height : pass.width) + run - 1) / run;
 
     History history = ConstantHistory(0.0f, 0.0f);
+    LoadTile(pass, tile, forward ? 0 : (tiles - 1) * run);
     for (int done = 0; done < tiles; ++done) {
         const int start = (forward ? done : tiles - 1 - done) * run;
-        LoadTile(pass, tile, start);
         SyncThreads();
         if (vertical || ThreadID().y == 0) {
             __local float* line = tile + (vertical ? ThreadID().y * PlaneSize(vertical) + ThreadID().x
@@ -127,8 +127,9 @@ ZV_INLINE void Sweep(Pass pass, __local float* tile, Coefficients coefficients, 
             history = FilterRun(history, line, run, stride, coefficients, forward);
         }
         SyncThreads();
-        // No barrier follows: a work item loads the very cells that it has just stored.
+        // No barrier between these: a work item loads the very cells that it has just stored.
         StoreTile(pass, tile, start, forward);
+        LoadTile(pass, tile, forward ? start + run : start - run);
     }
 }
 
