@@ -4,11 +4,6 @@
 
 ZV_TEXTURE(ioBufTexture, Point);
 
-ZV_INLINE float4 ReadTexel(Texture2D ioBufTexture, int x, int y)
-{
-    return ReadTexture(ioBufTexture, (float)x + 0.5f, (float)y + 0.5f);
-}
-
 ZV_INLINE Neighbours NeighboursAt(Texture2D ioBufTexture, int x, int y)
 {
     const Neighbours neighbours = {Premultiply4(ReadTexel(ioBufTexture, x - 1, y)),

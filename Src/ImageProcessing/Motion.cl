@@ -39,8 +39,7 @@ ZV_INLINE float2 TransformDestToSrc(float2 dest, float srcAspect, float2 positio
     if (fIsNotEqual(rotationRadians, 0.0f)) {
         const float cosine = cosf(rotationRadians);
         const float sine = sinf(rotationRadians);
-        const float squareX = p.x * srcAspect;
-        p = make_float2(fdividef(squareX * cosine + p.y * sine, srcAspect), p.y * cosine - squareX * sine);
+        p = make_float2(p.x * cosine + p.y * fdividef(sine, srcAspect), p.y * cosine - p.x * (sine * srcAspect));
     }
     return p * recipScale + anchor;
 }
@@ -67,16 +66,9 @@ ZV_KERNEL(MotionKernel, (Texture2D, inBilinearSrc), (Texture2D, inPointSrc), (__
         return;
 
     const float4 shares = saturate(inside);
-    const float coverage = shares.x * shares.y * shares.z * shares.w;
-    // The branches end differently on purpose. LLVM merges two that end alike into one read with a choice of samplers,
-    // on which PoCL and Oclgrind crash.
-    float4 pixel;
-    if (inQuality >= kRenderQuality_Low) {
-        pixel = ReadTexture(inBilinearSrc, src.x, src.y) * make_float4(1.0f, 1.0f, 1.0f, coverage);
-    } else {
-        pixel = ReadTexture(inPointSrc, src.x, src.y);
-        pixel.w *= coverage;
-    }
+    float4 pixel = inQuality >= kRenderQuality_Low ? ReadTexture(inBilinearSrc, src.x, src.y)
+                                                   : ReadTexel(inPointSrc, (int)src.x, (int)src.y);
+    pixel.w *= shares.x * shares.y * shares.z * shares.w;
     WRITE_RESULT(pixel, outDest, x, y, false);
 }
 
@@ -113,24 +105,26 @@ ZV_INLINE float4 CubicWeights(float f)
     return make_float4(GetW0(f), GetW1(f), GetW1(1.0f - f), GetW0(1.0f - f));
 }
 
-/// The weighted sum of the texel at (u, v) and the three to its right.
-ZV_INLINE float4 SampleRow(Texture2D inPointSrc, float u, float v, float4 weights)
+/// The weighted sum of the texel at (x, y) and the three to its right.
+ZV_INLINE float4 SampleRow(Texture2D inPointSrc, int x, int y, float4 weights)
 {
-    return ReadTexture(inPointSrc, u, v) * weights.x + ReadTexture(inPointSrc, u + 1.0f, v) * weights.y +
-           ReadTexture(inPointSrc, u + 2.0f, v) * weights.z + ReadTexture(inPointSrc, u + 3.0f, v) * weights.w;
+    return ReadTexel(inPointSrc, x, y) * weights.x + ReadTexel(inPointSrc, x + 1, y) * weights.y +
+           ReadTexel(inPointSrc, x + 2, y) * weights.z + ReadTexel(inPointSrc, x + 3, y) * weights.w;
 }
 
-ZV_INLINE float4 BicubicTex2D(Texture2D inPointSrc, float2 point)
+/// `size` is the texture's.
+ZV_INLINE float4 BicubicTex2D(Texture2D inPointSrc, float2 point, float2 size)
 {
-    const float2 second = floor(point - 0.5f);
-    const float2 fraction = point - 0.5f - second;
+    // Further out all sixteen texels are those of the edge, and the position might not fit in an int.
+    const float2 centred = min(max(point - 0.5f, -1.0f), size);
+    const int2 first = convert_int2(centred + 1.0f) - 2;
+    const float2 fraction = centred - convert_float2(first + 1);
     const float4 across = CubicWeights(fraction.x);
     const float4 down = CubicWeights(fraction.y);
-    const float2 first = second - 0.5f;
     return SampleRow(inPointSrc, first.x, first.y, across) * down.x +
-           SampleRow(inPointSrc, first.x, first.y + 1.0f, across) * down.y +
-           SampleRow(inPointSrc, first.x, first.y + 2.0f, across) * down.z +
-           SampleRow(inPointSrc, first.x, first.y + 3.0f, across) * down.w;
+           SampleRow(inPointSrc, first.x, first.y + 1, across) * down.y +
+           SampleRow(inPointSrc, first.x, first.y + 2, across) * down.z +
+           SampleRow(inPointSrc, first.x, first.y + 3, across) * down.w;
 }
 
 /// Brings an alpha that the cubic's lobes have pushed out of range back, and keeps the colour.
@@ -148,11 +142,12 @@ ZV_KERNEL(HorizontalOnlyScaleKernel, (Texture2D, inPointSrc), (__global float4*,
           ZV_LOCAL_ARRAY(float, Xcoeffs, 4 * kMotionRowGroupSize))
 {
     const float srcX = ((float)inXY.x + inPositionX) * inRecipScaleX + inAnchorX;
-    const float firstX = floor(srcX - 1.5f) + 0.5f;
+    const float firstX = floor(srcX - 1.5f);
     // A column has the same four weights in every row, so the first four rows work out one each.
     __local float* column = Xcoeffs + inThreadID.x;
     if (inThreadID.y < 4)
-        column[inThreadID.y * kMotionRowGroupSize] = CubicInterpolationKernel(srcX - (firstX + (float)inThreadID.y));
+        column[inThreadID.y * kMotionRowGroupSize] =
+            CubicInterpolationKernel(srcX - 0.5f - (firstX + (float)inThreadID.y));
     SyncThreads();
     if (!IsInside(inXY, inDestWidth, inDestHeight))
         return;
@@ -162,7 +157,7 @@ ZV_KERNEL(HorizontalOnlyScaleKernel, (Texture2D, inPointSrc), (__global float4*,
     if (srcX >= 0.0f && srcX < (float)inSrcWidth && srcY >= 0.0f && srcY < (float)inSrcHeight) {
         const float4 weights = make_float4(column[0], column[kMotionRowGroupSize], column[2 * kMotionRowGroupSize],
                                            column[3 * kMotionRowGroupSize]);
-        pixel = SampleRow(inPointSrc, firstX, srcY, weights) *
+        pixel = SampleRow(inPointSrc, (int)firstX, (int)srcY, weights) *
                 fdividef(1.0f, weights.x + weights.y + weights.z + weights.w);
     }
     WRITE_RESULT(LimitPremultipliedAlpha(pixel), outDest, inXY.x, inXY.y, true);
@@ -206,6 +201,7 @@ ZV_KERNEL(MotionRenderQuadKernel, (Texture2D, inPointSrc), (__global float4*, in
     }
 
     const float2 uv = ComputeUV(inQuadP.xyz, inQuadV0.xyz, inQuadE1.xyz, inQuadE2.xyz, index + 0.5f);
-    const float4 pixel = BicubicTex2D(inPointSrc, uv * make_float2(inSrcWidth, inSrcHeight)) * coverage;
+    const float2 size = make_float2(inSrcWidth, inSrcHeight);
+    const float4 pixel = BicubicTex2D(inPointSrc, uv * size, size) * coverage;
     WRITE_RESULT(LimitPremultipliedAlpha(pixel), inDest, x, y, true);
 }

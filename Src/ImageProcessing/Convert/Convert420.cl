@@ -24,7 +24,7 @@ ZV_TEXTURE(inLowerVPlaneTexture, Linear);
         const int y = inXY.y;                                                                                          \
         const float chromaX = ChromaX(x, kPixelFormat_##format);                                                       \
         const float chromaY = ChromaY(y, kPixelFormat_##format);                                                       \
-        const float luma = ReadTexture(inYPlaneTexture, inSrcYPlaneOffset + x + 0.5f, y + 0.5f).x;                     \
+        const float luma = ReadTexel(inYPlaneTexture, inSrcYPlaneOffset + x, y).x;                                     \
         float cb, cr;                                                                                                  \
         if (!IsFieldCoded(kPixelFormat_##format)) {                                                                    \
             cb = ReadTexture(inFrameCodedUPlaneTexture, inSrcFrameUCodedPlaneOffset + chromaX, chromaY).x;             \

@@ -45,6 +45,7 @@ using namespace ZV;
     }                                                                                                                  \
     ZV_MODULE_SYMBOL(__attribute__((device)) Dialect::TextureReference<float, 2, 0> name)
 #define ZV_READ_TEXTURE(name, x, y) ((void)name, Fetch_##name(x, y))
+#define ZV_READ_TEXEL(name, x, y) ZV_READ_TEXTURE(name, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)
 
 namespace Dialect {
 

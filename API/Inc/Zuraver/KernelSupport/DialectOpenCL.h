@@ -33,3 +33,4 @@
 #define ZV_DEFINE_TEXTURE(name, filter)                                                                                \
     __constant sampler_t kSampler_##name = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | ZV_FILTER_##filter
 #define ZV_READ_TEXTURE(name, x, y) read_imagef(name, kSampler_##name, (float2)((x), (y)))
+#define ZV_READ_TEXEL(name, x, y) read_imagef(name, kSampler_##name, (int2)((x), (y)))

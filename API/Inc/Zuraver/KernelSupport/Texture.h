@@ -12,3 +12,6 @@
 /// The float4 at (x, y), where texel i spans [i, i + 1). Components come in memory order, 8-bit ones as 0 to 1; those
 /// that the texel lacks are unspecified.
 #define ReadTexture(name, x, y) ZV_READ_TEXTURE(name, x, y)
+
+/// The same for the texel in the `int` column x and row y of a `Point` texture. A sampler in software has less to do.
+#define ReadTexel(name, x, y) ZV_READ_TEXEL(name, x, y)
