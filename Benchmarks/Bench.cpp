@@ -7,14 +7,28 @@
 namespace ZV::Bench {
 namespace {
 
-std::vector<void (*)()>& Suites()
+constexpr const char* kHeadings[] = {
+    "Runtime", "Packed formats", "Planar and raw formats", "Compositing", "Filters", "Motion", "Decoding", "Encoding"};
+
+std::multimap<Family, void (*)()>& Suites()
 {
-    static std::vector<void (*)()> suites;
+    static std::multimap<Family, void (*)()> suites;
     return suites;
 }
 
 DevicePtr gDevice;
-std::vector<Row> gRows;
+Family gFamilyBeingDefined;
+std::map<Family, std::vector<Row>> gRows;
+
+void PrintTime(double seconds)
+{
+    constexpr const char* kUnits[] = {"s", "ms", "µs", "ns"};
+    size_t unit = 0;
+    // What is just short of 1 would round to 1000 of the next unit.
+    for (; seconds < 0.9995 && unit + 1 < std::size(kUnits); ++unit)
+        seconds *= 1000;
+    std::printf("%.3g %s", seconds, kUnits[unit]);
+}
 
 /// Keeps the best of each benchmark's repetitions, which is the one that the machine's other work disturbed least.
 class TableReporter final : public benchmark::BenchmarkReporter
@@ -39,35 +53,46 @@ public:
 
     void Finalize() override
     {
-        std::printf("| operation | time | over | ratio | goal | peer |\n|---|--:|---|--:|--:|---|\n");
-        for (const Row& row : gRows) {
-            if (!mSeconds.contains(row.mName) || !mSeconds.contains(row.mBaseline))
-                continue;
-            const double baseline = mSeconds[row.mBaseline];
-            const double ratio = mSeconds[row.mName] / baseline;
-            std::printf("| %s | %.3g ms | %s | %.3g | ", row.mName.c_str(), mSeconds[row.mName] * 1e3,
-                        row.mBaseline.c_str(), ratio);
-            if (row.mGoal > 0)
-                std::printf("%g%s", row.mGoal, ratio > row.mGoal ? " **missed**" : "");
-            std::printf(" | ");
-            if (mSeconds.contains(row.mPeer))
-                std::printf("%s: %.3g", row.mPeer.c_str(), mSeconds[row.mPeer] / baseline);
-            std::printf(" |\n");
+        std::printf("| operation | time | ratio | goal | peer's ratio | baseline, if not the bare copy "
+                    "|\n|---|--:|--:|--:|---|---|\n");
+        for (auto& [family, rows] : gRows) {
+            std::erase_if(rows, [&](const Row& row) {
+                return !mSeconds.contains(row.mName) || !mSeconds.contains(row.mBaseline);
+            });
+            if (!rows.empty())
+                std::printf("| **%s** | | | | | |\n", kHeadings[family]);
+            for (const Row& row : rows)
+                Print(row);
         }
     }
 
     bool HasFailed() const { return mHasFailed; }
 
 private:
+    void Print(const Row& row) const
+    {
+        const double baseline = mSeconds.at(row.mBaseline);
+        const double ratio = mSeconds.at(row.mName) / baseline;
+        std::printf("| %s | ", row.mName.c_str());
+        PrintTime(mSeconds.at(row.mName));
+        std::printf(" | %.3g | ", ratio);
+        if (row.mGoal > 0)
+            std::printf("%g%s", row.mGoal, ratio > row.mGoal ? " **missed**" : "");
+        std::printf(" | ");
+        if (mSeconds.contains(PeerName(row)))
+            std::printf("%s %.3g", row.mPeer.c_str(), mSeconds.at(PeerName(row)) / baseline);
+        std::printf(" | %s |\n", row.mBaseline == kBareCopy ? "" : row.mBaseline.c_str());
+    }
+
     std::map<std::string, double> mSeconds;
     bool mHasFailed = false;
 };
 
 } // namespace
 
-Suite::Suite(void (*define)())
+Suite::Suite(Family family, void (*define)())
 {
-    Suites().push_back(define);
+    Suites().emplace(family, define);
 }
 
 const DevicePtr& TheDevice()
@@ -114,7 +139,7 @@ void RunOnDevice(benchmark::State& state, const std::function<Result()>& operati
 
 void Show(Row row)
 {
-    gRows.push_back(std::move(row));
+    gRows[gFamilyBeingDefined].push_back(std::move(row));
 }
 
 } // namespace ZV::Bench
@@ -137,8 +162,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "There is no usable OpenCL device.\n");
         return 1;
     }
-    for (const auto define : Bench::Suites())
+    for (const auto& [family, define] : Bench::Suites()) {
+        Bench::gFamilyBeingDefined = family;
         define();
+    }
 
     Bench::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

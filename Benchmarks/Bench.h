@@ -20,10 +20,23 @@ inline constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 /// The baseline of pixel work: a bare OpenCL kernel that copies one float frame of that size.
 inline constexpr const char* kBareCopy = "Bare copy";
 
+/// The sections of the table, in order.
+enum Family
+{
+    kFamily_Runtime,
+    kFamily_PackedConversion,
+    kFamily_SampledConversion,
+    kFamily_Compositing,
+    kFamily_Filters,
+    kFamily_Motion,
+    kFamily_Decoding,
+    kFamily_Encoding
+};
+
 /// Declare one as a constant with static storage. `define` runs after the library has started.
 struct Suite
 {
-    explicit Suite(void (*define)());
+    Suite(Family family, void (*define)());
 };
 
 /// The OpenCL device. A timed function runs under its exclusive access.
@@ -44,10 +57,15 @@ struct Row
     std::string mName;
     double mGoal = 0; ///< The largest ratio that meets the goal; 0 when there is none.
     std::string mBaseline = kBareCopy;
-    std::string mPeer{}; ///< What another library takes for the same work.
+    std::string mPeer{}; ///< Another library that does the same work, timed under PeerName.
 };
 
-/// Adds a row to the table: the time of mName, and of mPeer, over that of mBaseline.
+inline std::string PeerName(const Row& row)
+{
+    return row.mName + " by " + row.mPeer;
+}
+
+/// Adds a row to the table: the time of mName, and that of its peer, over that of mBaseline.
 void Show(Row row);
 
 } // namespace ZV::Bench

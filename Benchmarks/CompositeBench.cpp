@@ -63,18 +63,24 @@ void TimePixman(const std::string& name, pixman_op_t op)
 void DefineBlendModes()
 {
     for (const Testing::PixmanMode& mode : Testing::kPixmanModes) {
-        const std::string name = std::string("Blend ") + mode.mName;
-        const std::string peer = name + " by pixman on one core";
-        TimePixman(peer, mode.mOperator);
-        Add({name, kPixelWorkGoal, kBareCopy, peer}, Blend(mode.mMode));
+        const Row row{std::string("Blend ") + mode.mName, kPixelWorkGoal, kBareCopy, "pixman"};
+        TimePixman(PeerName(row), mode.mOperator);
+        Add(row, Blend(mode.mMode));
     }
-    Add({"Blend SoftLight", kPixelWorkGoal}, Blend(QX_BlendMode_SoftLight));
-    Add({"Blend VividLight", kPixelWorkGoal}, Blend(QX_BlendMode_VividLight));
+    const std::pair<const char*, QX_BlendMode> otherSeparableModes[] = {
+        {"LinearBurn", QX_BlendMode_LinearBurn},   {"LinearDodgeAdd", QX_BlendMode_LinearDodgeAdd},
+        {"SoftLight", QX_BlendMode_SoftLight},     {"VividLight", QX_BlendMode_VividLight},
+        {"LinearLight", QX_BlendMode_LinearLight}, {"PinLight", QX_BlendMode_PinLight},
+        {"HardMix", QX_BlendMode_HardMix},         {"Subtract", QX_BlendMode_Subtract},
+        {"Divide", QX_BlendMode_Divide},
+    };
+    for (const auto& [name, mode] : otherSeparableModes)
+        Add({std::string("Blend ") + name, kPixelWorkGoal}, Blend(mode));
     Add({"Blend Hue"}, Blend(QX_BlendMode_Hue));
     Add({"Blend Normal in linear light", kLinearLightGoal}, Blend(QX_BlendMode_Normal, true));
 }
 
-const Suite kSuite([] {
+const Suite kSuite(kFamily_Compositing, [] {
     Add({"Alpha gain", kPixelWorkGoal}, OnOneSource(AlphaGain, 0.5f));
     Add({"Unpremultiply", kPixelWorkGoal}, OnOneSource(Unpremultiply, float4{1, 1, 1, 1}));
     Add({"Field reverse", kPixelWorkGoal}, OnOneSource(FieldReverse));

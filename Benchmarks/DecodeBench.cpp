@@ -46,7 +46,7 @@ void TimeRequest(benchmark::State& state, bool includesWait)
         state.SkipWithError("the GOP did not decode");
 }
 
-const Suite kSuite([] {
+const Suite kSuite(kFamily_Decoding, [] {
     if (!Decoder::HasDecoder(GetPrimaryDevice(kDeviceFramework_CUDA))) {
         std::fprintf(stderr, "There is no decoder, so decoding is not timed.\n");
         return;

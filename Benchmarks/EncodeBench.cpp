@@ -24,7 +24,7 @@ void TimeConversion(const std::string& name, void (*convert)(const uint8_t* sour
     });
 }
 
-const Suite kSuite([] {
+const Suite kSuite(kFamily_Encoding, [] {
     constexpr const char* kOurs = "Encoder input";
     constexpr const char* kLibyuv = "libyuv AYUVToNV12";
     TimeConversion(kOurs, [](const uint8_t* source, uint8_t* luma, uint8_t* chroma) {

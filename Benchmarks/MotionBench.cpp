@@ -19,7 +19,7 @@ void Define(const std::string& name, double goal, RenderQuality quality, float s
     Show({name, goal});
 }
 
-const Suite kSuite([] {
+const Suite kSuite(kFamily_Motion, [] {
     Define("Motion, bilinear scaling", 14, kRenderQuality_Low, 1.1f, 1.1f, 0);
     Define("Motion, bilinear rotation", 14, kRenderQuality_Low, 1, 1, 10);
     Define("Motion, high-quality rotation", 60, kRenderQuality_High, 1, 1, 10);

@@ -67,20 +67,19 @@ void TimeZimg(benchmark::State& state, const zimg_image_format& from, const zimg
 
 void Define(const std::string& name, PixelFormat format, const zimg_image_format& peer, bool isToHub, double goal)
 {
-    const std::string row = name + (isToHub ? " in" : " out");
-    const std::string peerRow = "zimg " + row;
-    Time(row, [=](benchmark::State& state) { TimeOurs(state, format, isToHub); });
-    Time(peerRow,
+    const Row row{name + (isToHub ? " in" : " out"), goal, kBareCopy, "zimg"};
+    Time(row.mName, [=](benchmark::State& state) { TimeOurs(state, format, isToHub); });
+    Time(PeerName(row),
          [=](benchmark::State& state) { TimeZimg(state, isToHub ? peer : ZimgHub(), isToHub ? ZimgHub() : peer); });
-    Show({row, goal, kBareCopy, peerRow});
+    Show(row);
 }
 
-const Suite kSuite([] {
+const Suite kSuite(kFamily_PackedConversion, [] {
     const std::pair<const char*, PixelFormat> simple[] = {
-        {"8-bit BGRA", kPixelFormat_BGRA_4444_8u},
-        {"8-bit VUYA", kPixelFormat_VUYA_4444_8u_709},
-        {"8-bit UYVY", kPixelFormat_UYVY_422_8u_709},
-        {"v210", kPixelFormat_V210_422_10u_709},
+        {"4:4:4, 8-bit BGRA", kPixelFormat_BGRA_4444_8u},
+        {"4:4:4, 8-bit VUYA", kPixelFormat_VUYA_4444_8u_709},
+        {"4:2:2, 8-bit UYVY", kPixelFormat_UYVY_422_8u_709},
+        {"4:2:2, v210", kPixelFormat_V210_422_10u_709},
     };
     for (const auto& [name, format] : simple) {
         for (const bool isToHub : {true, false})

@@ -183,7 +183,7 @@ void DefineModuleLoading()
     Show({"Load a module from the cache", 0.1, "Compile a module"});
 }
 
-const Suite kSuite([] {
+const Suite kSuite(kFamily_Runtime, [] {
     IsOpenCLAvailable();
     DefinePixelWork();
     DefineEnqueueing();

@@ -25,25 +25,32 @@ void ConvertToHub(benchmark::State& state, const Testing::DeviceBuffer& source, 
     });
 }
 
+/// zimg takes the fields of a picture one at a time.
+void Zimg420(benchmark::State& state, int fields)
+{
+    zimg_image_format from = Zimg::YCbCr(kWidth, kHeight / fields, 8, true);
+    zimg_image_format to = Zimg::RGB(kWidth, kHeight / fields);
+    from.subsample_w = from.subsample_h = 1;
+    from.field_parity = to.field_parity = fields == 1 ? ZIMG_FIELD_PROGRESSIVE : ZIMG_FIELD_TOP;
+    const Zimg::Image source(from);
+    Zimg::Image destination(to);
+    Zimg::Converter converter(from, to);
+    for ([[maybe_unused]] auto iteration : state) {
+        for (int field = 0; field < fields; ++field)
+            converter.Run(source, destination);
+    }
+}
+
 void Define420(const std::string& name, PixelFormat format)
 {
+    const Row row{name, 25, kBareCopy, "zimg"};
     Time(name, [format](benchmark::State& state) {
         std::vector<uint8_t> noise(PixelFormatSize(format, kWidth, kHeight));
         std::generate(noise.begin(), noise.end(), std::minstd_rand());
         ConvertToHub(state, {TheDevice(), noise}, 0, format, kRenderQuality_High);
     });
-    Show({name, 25, kBareCopy, "zimg 4:2:0 in"});
-}
-
-void Zimg420(benchmark::State& state)
-{
-    zimg_image_format format = Zimg::YCbCr(kWidth, kHeight, 8, true);
-    format.subsample_w = format.subsample_h = 1;
-    const Zimg::Image source(format);
-    Zimg::Image destination(Zimg::RGB(kWidth, kHeight));
-    Zimg::Converter converter(format, destination.Format());
-    for ([[maybe_unused]] auto iteration : state)
-        converter.Run(source, destination);
+    Time(PeerName(row), [format](benchmark::State& state) { Zimg420(state, format.IsFieldCoded() ? 2 : 1); });
+    Show(row);
 }
 
 void DefineBayer(const std::string& name, RenderQuality quality)
@@ -62,8 +69,7 @@ void DefineBayer(const std::string& name, RenderQuality quality)
     Show({name});
 }
 
-const Suite kSuite([] {
-    Time("zimg 4:2:0 in", Zimg420);
+const Suite kSuite(kFamily_SampledConversion, [] {
     Define420("4:2:0 frame in", kPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_709);
     Define420("4:2:0 fields in", kPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_709);
     DefineBayer("Bayer, bilinear", kRenderQuality_Medium);

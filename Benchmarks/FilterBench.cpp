@@ -15,7 +15,7 @@ void TimeGaussian(const std::string& name, float sigma, bool linearize)
     });
 }
 
-const Suite kSuite([] {
+const Suite kSuite(kFamily_Filters, [] {
     TimeGaussian("Gaussian, sigma 2", 2, false);
     TimeGaussian("Gaussian, sigma 50", 50, false);
     TimeGaussian("Gaussian, linear light", 2, true);
@@ -32,6 +32,14 @@ const Suite kSuite([] {
         });
     });
     Show({"Single-channel blur"});
+
+    Time("Deinterlace", [](benchmark::State& state) {
+        const auto frame = MakeFrame();
+        RunOnDevice(state, [&] {
+            return Deinterlace(TheDevice(), frame.Get(), kRowBytes, kFloat, kWidth, kHeight, QX_DeinterlaceField_Upper);
+        });
+    });
+    Show({"Deinterlace"});
 });
 
 } // namespace
