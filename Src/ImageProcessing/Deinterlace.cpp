@@ -1,7 +1,7 @@
 #include "Zuraver/Deinterlace.h"
 
+#include "ImageProcessing/CachedTexture.h"
 #include "ImageProcessing/Dispatch.h"
-#include "Zuraver/Texture.h"
 
 namespace ZV {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kModule = "Deinterlace";
 const CachedKernel kSampler(kModule, "DeinterlaceSamplerKernel");
 const CachedKernel kShared(kModule, "DeinterlaceSharedKernel");
-const PerDevice<Texture> kTextures;
+const CachedTexture kTexture(kModule, "ioBufTexture", kTextureFilter_Point);
 
 /// The shared kernel's tile is laid out for this.
 constexpr dim3 kSharedBlock = {16, 16, 1};
@@ -33,14 +33,11 @@ Result Deinterlace(const DevicePtr& device, void* buffer, int rowBytes, PixelFor
                             height, upperField);
     }
 
-    Texture texture = *kTextures.Get(*device, [&] {
-        return boost::make_shared<Texture>(
-            LoadTexture(device, kModule, "ioBufTexture", kTextureAddress_Clamp, kTextureFilter_Point));
-    });
-    if (const Result failure = BindTexture(device, texture, buffer, 0, rowBytes, width, height, format, 0))
+    Texture texture;
+    if (const Result failure = kTexture.Bind(device, texture, {buffer, rowBytes, width, height, format}))
         return failure;
-    return LaunchKernel(*device, kSampler, Cover(*device, width, rowsToRebuild), texture.mImage.get(), buffer, pitch,
-                        format, width, height, upperField, texture.mOffset);
+    return LaunchKernel(*device, kSampler, Cover(*device, width, rowsToRebuild), texture, buffer, pitch, format, width,
+                        height, upperField);
 }
 
 } // namespace ZV
