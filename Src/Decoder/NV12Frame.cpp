@@ -1,6 +1,7 @@
 #include "Decoder/NV12Frame.h"
 
 #include "ImageProcessing/Dispatch.h"
+#include "Support/Rounding.h"
 
 namespace ZV {
 namespace {
@@ -30,11 +31,6 @@ constexpr ColorEncoding kEncodings[] = {
     {kPixelFormat_NV12_FIELD_709_FullRange, kPixelFormat_NV12_FRAME_709_FullRange, PackYCbCr(54, 99, 255)},
     {kPixelFormat_NV12_FIELD_709, kPixelFormat_NV12_FRAME_709, PackYCbCr(63, 102, 240)},
 };
-
-constexpr int64_t RoundUp(int64_t value, int64_t multiple)
-{
-    return (value + multiple - 1) / multiple * multiple;
-}
 
 /// A frame as its readers see it: both sides rounded up to even, and the chroma rows straight after the luma rows.
 struct Layout
@@ -75,7 +71,7 @@ uint64_t GetNV12FrameSize(int64_t width, int64_t height)
 Result CopyNV12(Device& device, const void* surface, uint32_t pitch, const VideoFrameRef& frame)
 {
     const Layout layout(frame);
-    const int64_t wordedRowBytes = RoundUp(layout.mPitch, kWordBytes);
+    const auto wordedRowBytes = static_cast<int64_t>(RoundUp(layout.mPitch, kWordBytes));
     const auto rowWords = static_cast<int>(wordedRowBytes / kWordBytes);
     if (!layout.IsValid() || !IsAddressable({surface, static_cast<int>(pitch)}, kWordBytes, rowWords, layout.mRows))
         return kResult_Failure;

@@ -3,6 +3,7 @@
 #include "Device/DeviceLockSuspension.h"
 #include "Frame/GPUVideoFrame.h"
 #include "ImageProcessing/Operands.h"
+#include "Support/Rounding.h"
 #include "Zuraver/CommandQueue.h"
 #include "Zuraver/Event.h"
 
@@ -18,7 +19,7 @@ constexpr int64_t kBayerRowAlignment = 128;
 /// 0 for a row that is too long.
 int PaddedRowBytes(int64_t bytes, int64_t alignment)
 {
-    const int64_t padded = (bytes + alignment - 1) / alignment * alignment;
+    const uint64_t padded = RoundUp(bytes, alignment);
     return padded <= INT32_MAX ? static_cast<int>(padded) : 0;
 }
 

@@ -12,9 +12,6 @@ const CachedKernel kAccumulate("Accumulate", "AccumulateKernel");
 /// The sources of one launch.
 constexpr int kSlotCount = 10;
 
-/// The kernel counts its offset in float pixels.
-constexpr int kOffsetUnit = sizeof(float4);
-
 } // namespace
 
 Result Accumulate(const DevicePtr& device, const void** sources, const float* weights, int count, void* destination,

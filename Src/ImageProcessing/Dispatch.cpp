@@ -3,15 +3,11 @@
 #include "Device/DeviceContext.h"
 #include "Drivers/CUDA.h"
 #include "Drivers/OpenCL.h"
+#include "Support/Rounding.h"
 #include "Zuraver/MemoryManager.h"
 
 namespace ZV {
 namespace {
-
-uint32_t DivideRoundingUp(int count, uint32_t divisor)
-{
-    return (static_cast<uint32_t>(count) + divisor - 1) / divisor;
-}
 
 CUresult SetKernelArguments(CUfunction kernel, std::span<const KernelArgument> arguments)
 {
@@ -22,7 +18,7 @@ CUresult SetKernelArguments(CUfunction kernel, std::span<const KernelArgument> a
         if (argument.IsLocalMemory()) {
             result = CUDA().cuFuncSetSharedSize(kernel, size);
         } else {
-            offset = (offset + size - 1) / size * size;
+            offset = static_cast<unsigned>(RoundUp(offset, size));
             result = CUDA().cuParamSetv(kernel, static_cast<int>(offset), const_cast<void*>(argument.Data()), size);
             offset += size;
         }
@@ -94,7 +90,8 @@ dim3 DefaultBlockSize(const Device& device)
 
 LaunchShape Cover(int width, int height, dim3 block)
 {
-    return {{DivideRoundingUp(width, block.x), DivideRoundingUp(height, block.y), 1}, block};
+    const auto groups = [](int items, uint32_t size) { return static_cast<uint32_t>(DivideRoundingUp(items, size)); };
+    return {{groups(width, block.x), groups(height, block.y), 1}, block};
 }
 
 Result LaunchKernel(const Device& device, void* kernel, const LaunchShape& shape,

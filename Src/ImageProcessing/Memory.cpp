@@ -13,9 +13,6 @@ const CachedKernel kCopyMemory2D("Memory", "CopyMemory2DKernel");
 const CachedKernel kCopyRect("Memory", "CopyRectKernel");
 const CachedKernel kCopyBufferToImage("Memory", "CopyBufferToImageKernel");
 
-/// CopyMemory2DKernel counts its offsets in float pixels.
-constexpr int kOffsetUnit = sizeof(float4);
-
 /// Copies with the driver's own routine, which takes any format. Within one buffer the rows go by way of a scratch
 /// buffer, since no order of work items is safe where they overlap.
 Result CopyRows(const Device& device, const ByteRows& source, const ByteRows& destination, size_t widthInBytes,

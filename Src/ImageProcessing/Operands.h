@@ -17,6 +17,9 @@ struct Operand
     int mY = 0;
 };
 
+/// A kernel adds an offset to a pointer to float pixels, whatever the format, so it counts in this many bytes.
+inline constexpr int kOffsetUnit = sizeof(float4);
+
 /// An operation on nothing succeeds, before any other check.
 constexpr bool IsEmpty(int width, int height)
 {

@@ -2,6 +2,7 @@
 #include "Drivers/CUDA.h"
 #include "ImageProcessing/Dispatch.h"
 #include "ImageProcessing/TextureBinding.h"
+#include "Support/Rounding.h"
 
 namespace ZV {
 namespace {
@@ -39,11 +40,6 @@ size_t AlignmentOrSafe(int32_t alignment)
 {
     constexpr size_t kSafeAlignment = 512;
     return alignment > 0 ? static_cast<size_t>(alignment) : kSafeAlignment;
-}
-
-size_t RoundUp(size_t value, size_t multiple)
-{
-    return (value + multiple - 1) / multiple * multiple;
 }
 
 CUresult SetModes(const Texture& texture)
