@@ -17,7 +17,8 @@ namespace ZV {
 /// `repeatEdgePixels` continues each line with the pixel at its end.
 ///
 /// Colours are weighted by their alpha, and with `linearize` mixed in linear light. When no direction is filtered the
-/// pixels are copied as they are. Source and destination may be the same buffer, but may not overlap otherwise.
+/// pixels are copied as they are. Source and destination may be the same buffer, but may not overlap otherwise. An
+/// empty source leaves the destination alone.
 ZV_API Result GaussianBlur(const DevicePtr& device, const void* source, int sourceRowBytes, int sourceWidth,
                            int sourceHeight, void* destination, int destinationRowBytes, int destinationWidth,
                            int destinationHeight, moxmediatypes::PixelFormat format, float sigmaX, float sigmaY,

@@ -6,6 +6,7 @@
 //   All need IGPUVideoFrameMemoryAccess, and all but ConvertFrame and CopyFrame IB::IVideoFrame2DPixelMemoryAccess.
 // - kResult_Failure answers frames that are on different devices, mapped, too small for the work or short of data, and
 //   different formats where the operation does not convert. No frame has then been written to, nor after an exception.
+// - Unless an operation says otherwise, it takes the formats of the buffer operations (Zuraver.h).
 // - A device frame whose completion event has failed is taken as it is, so that the red of a failed decode can be
 //   shown. A source in host memory with such an event is refused.
 // - The work starts after each frame's completion event. A frame that is still being decoded is waited for, and so that
@@ -29,7 +30,8 @@ ZV_API Result ConvertFrame(const VideoFrameRef& source, const VideoFrameRef& des
                            moxmediatypes::RenderQuality quality);
 
 /// ConvertFrame for frames with equal bounds. Otherwise the source is stretched to fill the destination, and each of
-/// the two may have any format that converts to or from a GPU format.
+/// the two may have any format that converts to or from a GPU format. Enlarging below kRenderQuality_High makes the
+/// border translucent, as Motion does, and so darkens it in a format without alpha.
 ZV_API Result CopyFrame(const VideoFrameRef& source, const VideoFrameRef& destination,
                         moxmediatypes::RenderQuality quality);
 

@@ -10,7 +10,8 @@ typedef struct _cl_image_format cl_image_format;
 
 namespace ZV {
 
-// The GPU formats, in which the operations work. In BGRX the fourth channel is there, and means nothing.
+// The GPU formats, in which the operations work. BGRX only tells the host that alpha does not matter: the
+// operations and conversions treat it as BGRA.
 inline constexpr moxmediatypes::PixelFormat kPixelFormat_GPU_BGRA_4444_16f{moxmediatypes::MakePixelFormatName("@CDa"),
                                                                            0x00040096};
 inline constexpr moxmediatypes::PixelFormat kPixelFormat_GPU_BGRX_4444_16f{moxmediatypes::MakePixelFormatName("@CDx"),

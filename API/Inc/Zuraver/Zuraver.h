@@ -5,8 +5,10 @@
 //   completes in queue order; CommandQueue::EnqueueMarker tells when.
 // - A buffer is a CUDA device address or a cl_mem, followed by its row pitch in bytes. The caller answers for its size.
 // - Unless an operation says otherwise, pixels are four floats or four half floats (the GPU formats of PixelFormats.h)
-//   in the order blue, green, red, alpha, and colours are not premultiplied. Any other format, and half floats on a
-//   device without them, give kResult_Unsupported.
+//   in the order blue, green, red, alpha, and colours are not premultiplied. The host's formats of four floats are
+//   taken to be just that, whatever their order and meaning. Any other format, and half floats on a device without
+//   them, give kResult_Unsupported.
+// - An operation that works in place needs the same pitch for source and destination.
 // - A width or height below 1 gives kResult_Success, and nothing is done.
 // - A null device or buffer, a device without a context, a pitch that is too small or is not a whole number of pixels,
 //   a negative position, or a size that the kernels cannot index gives kResult_Failure, and nothing is enqueued.

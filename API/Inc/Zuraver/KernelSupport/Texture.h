@@ -6,7 +6,7 @@
 #include "KernelCore.h"
 
 /// Declares a texture at file scope, with the filter `Point` or `Linear`. It is clamped to its edge. On CUDA the host
-/// sets these two modes when it loads the texture, and must agree.
+/// sets these two modes when it binds the texture, and must agree.
 #define ZV_TEXTURE(name, filter) ZV_DEFINE_TEXTURE(name, filter)
 
 /// The float4 at (x, y), where texel i spans [i, i + 1). Components come in memory order, 8-bit ones as 0 to 1; those
