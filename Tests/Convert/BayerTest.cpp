@@ -15,7 +15,6 @@ namespace {
 using namespace moxmediatypes;
 using moxcore::utility::RecycledMemory;
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 constexpr auto kBilinear = kRenderQuality_Medium;
 constexpr auto kTwoPass = kRenderQuality_High;
 constexpr size_t kHeaderBytes = 131125;
@@ -143,7 +142,7 @@ TEST_F(Bayer, BringsASmoothSceneBackInItsOwnChannels)
 TEST_F(Bayer, ClipsEachCameraChannelBeforeTheMatrixAndTheGamma)
 {
     // An odd last row and column belong to no cell.
-    const Pixel colour{-std::pow(0.25f, 1 / 2.4f), std::pow(0.5f, 1 / 2.4f), std::pow(1.5f, 1 / 2.4f), 1};
+    const Pixel colour{FromLinear(-0.25), FromLinear(0.5), FromLinear(1.5), 1};
     const Picture expected(5, 3, [&](int x, int y) { return x < 4 && y < 2 ? colour : kBackground; });
     for (const Pattern& pattern : kPatterns) {
         RawFrame raw(Picture(5, 3, {1, 1, 1, 1}), pattern);
@@ -225,7 +224,7 @@ TEST_F(Bayer, RefusesBadInputAndWritesNothing)
             EXPECT_EQ(Convert(sound, quality, destination.Get(), 64, format), kResult_Unsupported);
     }
     if (CanSteerDriver()) {
-        Simulation::FailCall(2, Simulation::Failure::kFromThenOn, IsCUDA() ? "cuMemAlloc" : "clCreateBuffer");
+        Simulation::FailCall(2, Simulation::Failure::kFromThenOn, ByFramework("cuMemAlloc", "clCreateBuffer"));
         EXPECT_EQ(Convert(sound, kTwoPass, destination.Get(), 64, kFloat), kResult_OutOfMemory);
     }
     EXPECT_TRUE(destination.IsUntouched());

@@ -9,7 +9,6 @@ namespace {
 using namespace moxmediatypes;
 using Convert420 = DeviceTest;
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 constexpr auto kMPEG2Frame = kPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_601_FullRange;
 constexpr auto kMPEG2Field = kPixelFormat_YUV_420_MPEG2_FIELD_PICTURE_PLANAR_8u_601_FullRange;
 constexpr auto kMPEG4Frame = kPixelFormat_YUV_420_MPEG4_FRAME_PICTURE_PLANAR_8u_601_FullRange;
@@ -113,7 +112,7 @@ TEST_F(Convert420, RefusesBadInputAndWritesNothing)
     if (CanSteerDriver()) {
         // The last of the planes cannot be bound.
         Simulation::FailCall(3, Simulation::Failure::kFromThenOn,
-                             IsCUDA() ? "cuTexRefSetAddress2D" : "clCreateImage2D");
+                             ByFramework("cuTexRefSetAddress2D", "clCreateImage2D"));
         EXPECT_TRUE(Failed(Picture420(kMPEG2Frame, 3, 3).Convert(mDevice, destination.Get(), 64, kFloat)));
     }
     EXPECT_TRUE(destination.IsUntouched());

@@ -38,7 +38,7 @@ Vector DisplayLight(const Pixel& pixel, const Primaries& primaries)
 {
     Vector xyz{};
     for (int i = 0; i < 3; ++i) {
-        const double light = std::copysign(100 * std::pow(std::abs(pixel[2 - i]), 2.4), pixel[2 - i]);
+        const double light = 100 * ToLinear(pixel[2 - i]);
         for (int axis = 0; axis < 3; ++axis)
             xyz[axis] += light * Share(kD65, kRec709, i) * kRec709[i][axis];
     }

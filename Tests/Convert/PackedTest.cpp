@@ -13,8 +13,6 @@ using Convert444 = PackedTest;
 using Convert422 = PackedTest;
 using ConvertRouting = PackedTest;
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
-constexpr auto kHalf = kPixelFormat_GPU_BGRA_4444_16f;
 constexpr auto kBytes = kPixelFormat_BGRA_4444_8u;
 
 /// Half a code, and what the matrices' rounded constants add to it.

@@ -171,8 +171,7 @@ TEST_F(Textures, RefuseBadInput)
 
 TEST_F(Textures, EitherWorkOrSayWhyWhenADriverCallFails)
 {
-    if (!CanSteerDriver())
-        GTEST_SKIP() << "The driver cannot be made to fail.";
+    ZV_NEEDS_STEERING();
     ASSERT_TRUE(kProbe.Find(*mDevice));
     for (const Layout layout : {kAligned, Layout{5, 33, 33}}) {
         const DeviceBuffer plane = MakePlane(layout);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr int kAlpha = 3;
 
 /// How far the recursive filter may be from a true Gaussian.
 constexpr float kApproximation = 0.02f;
@@ -44,16 +43,6 @@ Picture Centred(const Picture& source, int width, int height)
                 const bool isCovered = x >= left && x < left + source.mWidth && y >= top && y < top + source.mHeight;
                 return isCovered ? source.At(x - left, y - top) : Pixel{};
             }};
-}
-
-Picture Premultiplied(Picture picture, bool linearize)
-{
-    for (Pixel& pixel : picture.mPixels) {
-        for (int channel = 0; channel < kAlpha; ++channel)
-            pixel[channel] =
-                (linearize ? static_cast<float>(ToLinear(pixel[channel])) : pixel[channel]) * pixel[kAlpha];
-    }
-    return picture;
 }
 
 /// The direct convolution with a Gaussian, in double precision, along (stepX, stepY).

@@ -6,12 +6,10 @@ namespace {
 
 using CompositeReference = DeviceTest;
 
-Picture Premultiplied(Picture picture, float opacity = 1)
+Picture Faded(Picture picture, float opacity)
 {
-    for (Pixel& p : picture.mPixels) {
-        const float alpha = p[3] * opacity;
-        p = {p[0] * alpha, p[1] * alpha, p[2] * alpha, alpha};
-    }
+    for (Pixel& p : picture.mPixels)
+        p[3] *= opacity;
     return picture;
 }
 
@@ -29,7 +27,7 @@ TEST_F(CompositeReference, MatchesPixmanWithVaryingAlpha)
     const Picture lower = Picture::Noise(kWidth, kHeight, 2);
     for (const PixmanMode& mode : kPixmanModes) {
         Picture expected = Premultiplied(lower);
-        PixmanComposite(mode.mOperator, Premultiplied(upper, kOpacity), expected);
+        PixmanComposite(mode.mOperator, Premultiplied(Faded(upper, kOpacity)), expected);
         for (const auto format : kFloatAndHalf) {
             const DevicePicture a(mDevice, upper, format, 1);
             const DevicePicture b(mDevice, lower, format, 2);

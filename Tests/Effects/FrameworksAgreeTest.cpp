@@ -9,7 +9,6 @@
 namespace ZV::Testing {
 namespace {
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 constexpr int kWidth = 67;
 constexpr int kHeight = 35;
 constexpr int kRowBytes = kWidth * sizeof(float4);

@@ -48,12 +48,9 @@ protected:
     {
         Picture noise = Picture::Noise(width, height);
         noise.At(0, 0) = {-0.5f, 1.25f, 0.5f, 3.0f};
-        Picture linear = noise;
-        for (Pixel& pixel : linear.mPixels) {
-            pixel[3] = std::min(pixel[3], 1.0f);
-            for (size_t c = 0; c < 3; ++c)
-                pixel[c] = std::copysign(std::pow(std::abs(pixel[c]), 2.4f), pixel[c]) * pixel[3];
-        }
+        Picture clamped = noise;
+        clamped.At(0, 0)[3] = 1;
+        const Picture linear = Premultiplied(clamped, true);
         const Picture expected = Convolve(Convolve(linear, std::min(scaleX, 1.0f), 1, 0), std::min(scaleY, 1.0f), 0, 1);
 
         const DevicePicture source(mDevice, noise, format, 3);

@@ -16,7 +16,6 @@ using namespace moxmediatypes;
 /// With y growing downward, a factor of e^(i angle) turns clockwise.
 using Point = std::complex<double>;
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 constexpr Pixel kBackground{0.25f, 0.5f, 0.75f, 0.5f};
 constexpr Pixel kWhite{1, 1, 1, 1};
 constexpr Pixel kClear{};
@@ -310,7 +309,7 @@ TEST_F(MotionTest, ResizingKeepsAFlatPictureFlatToItsEdgesWhicheverRouteRanBefor
 TEST_F(MotionTest, ShrinkingAveragesFineDetailInLinearLight)
 {
     const Picture chequers(33, 33, [](int x, int y) { return (x + y) % 2 ? kWhite : Pixel{0, 0, 0, 1}; });
-    const float grey = std::pow(0.5f, 1 / 2.4f);
+    const float grey = FromLinear(0.5);
     for (const auto format : kFloatAndHalf) {
         for (const Pair scale : {Pair{1.0f / 3, 1.0f / 3}, Pair{1.0f / 3, 1}, Pair{1, 1.0f / 3}}) {
             EXPECT_TRUE(PicturesMatch(Draw({.mScale = scale}, chequers, Picture(5, 5), format),

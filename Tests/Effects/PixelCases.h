@@ -10,9 +10,6 @@ namespace ZV::Testing {
 
 using moxmediatypes::PixelFormat;
 
-inline constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
-inline constexpr auto kHalf = kPixelFormat_GPU_BGRA_4444_16f;
-
 /// More than one work-group of every vendor, and a multiple of none.
 inline constexpr int kWidth = 67;
 inline constexpr int kHeight = 18;
@@ -21,17 +18,6 @@ inline constexpr int kHeight = 18;
 inline float Tolerance(PixelFormat format)
 {
     return format == kHalf ? 3e-3f : 1e-4f;
-}
-
-/// Gamma 2.4, mirrored for negative values.
-inline double ToLinear(double value)
-{
-    return std::copysign(std::pow(std::abs(value), 2.4), value);
-}
-
-inline float FromLinear(double value)
-{
-    return static_cast<float>(std::copysign(std::pow(std::abs(value), 1 / 2.4), value));
 }
 
 /// Noise whose colours run from -0.5 to 1.5, with black among them.

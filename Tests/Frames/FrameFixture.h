@@ -13,8 +13,6 @@ namespace ZV::Testing {
 using namespace moxmediatypes;
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
-inline constexpr auto kHalf = kPixelFormat_GPU_BGRA_4444_16f;
 inline constexpr auto k8Bit = kPixelFormat_BGRA_4444_8u;
 inline constexpr auto kHigh = kRenderQuality_High;
 

@@ -2,8 +2,6 @@
 
 #include <moxmediatypes/PixelFormatSize.h>
 
-#include <cmath>
-
 namespace ZV::Testing {
 namespace {
 
@@ -90,7 +88,7 @@ TEST_F(FrameOperations, CompositeInLinearLightFromLargerSources)
     const VideoFrameRef destination = NewFrame(kFloat, 5, 3);
     ASSERT_EQ(Composite(upper, FrameOf(Picture(7, 3, kBlue)), destination, 0.25f, QX_BlendMode_Normal),
               kResult_Success);
-    const Pixel mixed{std::pow(0.75f, 1 / 2.4f), 0, std::pow(0.25f, 1 / 2.4f), 1};
+    const Pixel mixed{FromLinear(0.75), 0, FromLinear(0.25), 1};
     EXPECT_TRUE(
         PicturesMatch(PictureOf(destination), Picture(5, 3, [&](int x, int) { return x < 2 ? mixed : kBlue; }), 1e-3f));
 }

@@ -116,8 +116,7 @@ TEST_F(FrameTraffic, AFailedDecodeCanBeShownButAFailedReadBackIsNotUploaded)
 
 TEST_F(FrameTraffic, NoFailingDriverCallGivesAWrongPicture)
 {
-    if (!CanSteerDriver())
-        GTEST_SKIP() << "The driver cannot be made to fail.";
+    ZV_NEEDS_STEERING();
     const VideoFrameRef source = HostNoise(k8Bit, 8, 4, {.mRowBytes = 48});
     const auto roundTrip = [&] {
         const VideoFrameRef frame = Upload(source);

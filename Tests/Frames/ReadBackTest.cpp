@@ -93,10 +93,9 @@ TEST_F(ReadBack, IgnoresAlphaInEveryKindOfFormat)
 
 TEST_F(ReadBack, GivesAnEmptyFrameForAFailedCopy)
 {
-    if (!CanSteerDriver())
-        GTEST_SKIP() << "The driver cannot be made to fail.";
+    ZV_NEEDS_STEERING();
     const VideoFrameRef source = FrameOf(Picture::Noise(4, 4));
-    Simulation::FailCall(1, Simulation::Failure::kOnce, IsCUDA() ? "cuMemcpyDtoHAsync" : "clEnqueueCopyBuffer");
+    Simulation::FailCall(1, Simulation::Failure::kOnce, ByFramework("cuMemcpyDtoHAsync", "clEnqueueCopyBuffer"));
     EXPECT_FALSE(ReadBackAs(source, k8Bit));
     EXPECT_TRUE(ReadBackAs(source, k8Bit));
 }

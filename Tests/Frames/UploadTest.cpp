@@ -70,7 +70,7 @@ TEST_F(Upload, StagesInMemoryOfItsOwnWhenTheDriverWillNotBorrow)
     MakeCUDAIntegrated();
     const VideoFrameRef source = HostNoise(k8Bit, 16, 8);
     if (IsIntegrated())
-        Simulation::FailCall(1, Simulation::Failure::kOnce, IsCUDA() ? "cuMemHostRegister" : "clCreateBuffer");
+        Simulation::FailCall(1, Simulation::Failure::kOnce, ByFramework("cuMemHostRegister", "clCreateBuffer"));
     EXPECT_EQ(BytesOf(UploadFrameImmediate(mDevice, source, k8Bit, kHigh)), PackedRows(source));
 }
 

@@ -15,9 +15,6 @@ namespace {
 using Copies = DeviceTest;
 using namespace moxmediatypes;
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
-constexpr auto kHalf = kPixelFormat_GPU_BGRA_4444_16f;
-
 std::vector<uint8_t> Counting(size_t count)
 {
     std::vector<uint8_t> bytes(count);

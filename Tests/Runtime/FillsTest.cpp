@@ -10,9 +10,6 @@ namespace {
 
 using Fills = DeviceTest;
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
-constexpr auto kHalf = kPixelFormat_GPU_BGRA_4444_16f;
-
 TEST_F(Fills, ChangeTheRectangleAndNothingElse)
 {
     const Picture background = Picture::Noise(70, 21);

@@ -64,6 +64,15 @@ Picture Picture::Noise(int width, int height, uint32_t seed)
     return {width, height, [&](int, int) { return Pixel{next(), next(), next(), next()}; }};
 }
 
+Picture Premultiplied(Picture picture, bool linear)
+{
+    for (Pixel& pixel : picture.mPixels) {
+        for (size_t c = 0; c < 3; ++c)
+            pixel[c] = (linear ? static_cast<float>(ToLinear(pixel[c])) : pixel[c]) * pixel[3];
+    }
+    return picture;
+}
+
 ::testing::AssertionResult PicturesMatch(const Picture& actual, const Picture& expected, float tolerance)
 {
     if (actual.mWidth != expected.mWidth || actual.mHeight != expected.mHeight)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace ZV::Testing {
@@ -14,8 +15,21 @@ namespace ZV::Testing {
 /// Blue, green, red, alpha.
 using Pixel = std::array<float, 4>;
 
+inline constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
+inline constexpr auto kHalf = kPixelFormat_GPU_BGRA_4444_16f;
 /// The formats that every operation is tried in.
-inline constexpr std::array kFloatAndHalf = {kPixelFormat_GPU_BGRA_4444_32f, kPixelFormat_GPU_BGRA_4444_16f};
+inline constexpr std::array kFloatAndHalf = {kFloat, kHalf};
+
+/// Gamma 2.4, mirrored for negative values.
+inline double ToLinear(double value)
+{
+    return std::copysign(std::pow(std::abs(value), 2.4), value);
+}
+
+inline float FromLinear(double value)
+{
+    return static_cast<float>(std::copysign(std::pow(std::abs(value), 1 / 2.4), value));
+}
 
 struct Picture
 {
@@ -33,6 +47,9 @@ struct Picture
     std::vector<Pixel> mPixels;
 };
 
+/// Colour times alpha, after it has been made linear light if `linear`.
+Picture Premultiplied(Picture picture, bool linear = false);
+
 /// Names the component that differs most. A NaN never passes.
 ::testing::AssertionResult PicturesMatch(const Picture& actual, const Picture& expected, float tolerance = 0.0f);
 
@@ -41,8 +58,8 @@ class DevicePicture
 {
 public:
     /// `padding` is the pixels between the end of a row and the start of the next.
-    DevicePicture(DevicePtr device, const Picture& picture,
-                  moxmediatypes::PixelFormat format = kPixelFormat_GPU_BGRA_4444_32f, int padding = 0);
+    DevicePicture(DevicePtr device, const Picture& picture, moxmediatypes::PixelFormat format = kFloat,
+                  int padding = 0);
 
     void* Get() const { return mBuffer.Get(); }
     int RowBytes() const { return mPitch * mFormat.BytesPerPixel(); }
