@@ -15,8 +15,6 @@ namespace {
 using StartUp = LibraryTest;
 using namespace std::chrono_literals;
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
-
 void ExpectFillToWork(const DevicePtr& device)
 {
     const ExclusiveAccess access(*device);

@@ -13,7 +13,6 @@
 namespace ZV::Testing {
 namespace {
 
-constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 constexpr Pixel kWhite = {1, 1, 1, 1};
 
 template <typename Interface>
