@@ -57,11 +57,6 @@ constexpr bool IsRedFormat(PixelFormat format)
     return format.mName == moxmediatypes::kPixelFormat_RED_Raw.mName;
 }
 
-constexpr bool IsLibraryPixelFormat(PixelFormat format)
-{
-    return std::find(kLibraryPixelFormats.begin(), kLibraryPixelFormats.end(), format) != kLibraryPixelFormats.end();
-}
-
 constexpr bool IsHalfFloatHubFormat(PixelFormat format)
 {
     return format == kPixelFormat_GPU_BGRA_4444_16f || format == kPixelFormat_GPU_BGRX_4444_16f;
