@@ -45,9 +45,12 @@ cudaVideoChromaFormat ChromaFormat(const AVPixFmtDescriptor& layout)
 } // namespace
 
 StreamReader::StreamReader()
-    : mSplitterContext(NewCodecContext(avcodec_find_decoder(AV_CODEC_ID_H264))),
-      mCodec(NewCodecContext(avcodec_find_decoder(AV_CODEC_ID_H264)))
+    : mSplitterContext(NewCodecContext(nullptr)), mCodec(NewCodecContext(avcodec_find_decoder(AV_CODEC_ID_H264)))
 {
+    // The splitter needs no decoder, whose state is large and would be made for every parser.
+    mSplitterContext->codec_type = AVMEDIA_TYPE_VIDEO;
+    mSplitterContext->codec_id = AV_CODEC_ID_H264;
+
     mCodec->opaque = this;
     mCodec->get_buffer2 = AllocateFrame;
     mCodec->apply_cropping = 0;

@@ -121,17 +121,17 @@ void Session::DestroyBitstreamBuffer(NV_ENC_OUTPUT_PTR output)
 }
 
 // The copies are in the default stream, so they wait for the work that the interface promises to wait for.
-std::vector<uint8_t> Session::ReadSamples(const Resource& resource)
+const std::vector<uint8_t>& Session::ReadSamples(const Resource& resource)
 {
     const size_t lumaSize = size_t{resource.mPitch} * GetEngine().GetHeight();
     const CUdeviceptr chroma = resource.mAddress + size_t{resource.mPitch} * resource.mHeight;
-    std::vector<uint8_t> samples(lumaSize + lumaSize / 2);
+    mSamples.resize(lumaSize + lumaSize / 2);
 
     const ContextScope scope(mContext);
-    FailUnless(scope.IsCurrent() && cuMemcpyDtoH(samples.data(), resource.mAddress, lumaSize) == CUDA_SUCCESS &&
-                   cuMemcpyDtoH(&samples[lumaSize], chroma, lumaSize / 2) == CUDA_SUCCESS,
+    FailUnless(scope.IsCurrent() && cuMemcpyDtoH(mSamples.data(), resource.mAddress, lumaSize) == CUDA_SUCCESS &&
+                   cuMemcpyDtoH(&mSamples[lumaSize], chroma, lumaSize / 2) == CUDA_SUCCESS,
                NV_ENC_ERR_INVALID_DEVICE);
-    return samples;
+    return mSamples;
 }
 
 void Session::CheckPicture(const NV_ENC_PIC_PARAMS& parameters, const Resource& resource)
@@ -166,7 +166,7 @@ NVENCSTATUS Session::EncodePicture(const NV_ENC_PIC_PARAMS& parameters)
     Require(!IsInFlight(output->mResult), NV_ENC_ERR_ENCODER_BUSY,
             "the bitstream buffer holds a picture that was not collected");
 
-    const std::vector<uint8_t> samples = ReadSamples(*input->mResource);
+    const std::vector<uint8_t>& samples = ReadSamples(*input->mResource);
     input->mResult = engine.Submit(parameters, samples, static_cast<int>(input->mResource->mPitch));
     *output = {input->mResult, false, input->mResource, Hash(samples)};
     return input->mResult->mHeldBack ? NV_ENC_ERR_NEED_MORE_INPUT : NV_ENC_SUCCESS;

@@ -70,13 +70,15 @@ private:
     Engine& GetEngine();
     bool IsAllocated(const Resource& resource) const;
     bool IsMapped(const Resource& resource) const;
-    std::vector<uint8_t> ReadSamples(const Resource& resource);
+    /// Valid until the next call.
+    const std::vector<uint8_t>& ReadSamples(const Resource& resource);
     void CheckPicture(const NV_ENC_PIC_PARAMS& parameters, const Resource& resource);
 
     std::mutex mMutex;
     CUcontext mContext;
     CUdevice mDevice = 0;
     std::optional<Engine> mEngine;
+    std::vector<uint8_t> mSamples; ///< Kept, since a sanitizer makes so large an allocation slow.
     HandleTable<Resource> mResources{"NV_ENC_REGISTERED_PTR", NV_ENC_ERR_RESOURCE_NOT_REGISTERED};
     HandleTable<Input> mInputs{"NV_ENC_INPUT_PTR", NV_ENC_ERR_RESOURCE_NOT_MAPPED};
     HandleTable<Output> mOutputs{"NV_ENC_OUTPUT_PTR", NV_ENC_ERR_INVALID_PARAM};

@@ -98,16 +98,13 @@ TEST_F(NVIDIAEncoder, LosesNothingOfAUnitThatOutgrowsItsMemory)
     mClip = {352, 288};
     mSettings->mBitRate = 50;
     mSettings->mFrameCount = 14;
-    const auto noise = [&](int number) {
-        FFmpeg::Bytes luma(mClip.mWidth * mClip.mHeight);
-        std::generate(luma.begin(), luma.end(), std::minstd_rand(number + 1));
-        return luma;
-    };
+    FFmpeg::Bytes luma(mClip.mWidth * mClip.mHeight);
+    std::vector<uint32_t> pixels(luma.size());
+    const auto drawNoise = [&](int number) { std::generate(luma.begin(), luma.end(), std::minstd_rand(number + 1)); };
 
     ASSERT_EQ(StartStream(), kResult_Success);
     for (int number = 0; number < kPictures; ++number) {
-        const FFmpeg::Bytes luma = noise(number);
-        std::vector<uint32_t> pixels(luma.size());
+        drawNoise(number);
         for (size_t i = 0; i < luma.size(); ++i)
             pixels[i] = luma[i] << 16 | luma[i / 2] << 8 | luma[i / 3];
         ASSERT_EQ(mEncoder->EncodeFrame(pixels.data(), 4 * mClip.mWidth, 0, mClip.mHeight), kResult_Success);
@@ -118,7 +115,7 @@ TEST_F(NVIDIAEncoder, LosesNothingOfAUnitThatOutgrowsItsMemory)
     const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
     ASSERT_EQ(std::ssize(video.mFrames), kPictures);
     for (int number = 0; number < kPictures; ++number) {
-        const FFmpeg::Bytes luma = noise(number);
+        drawNoise(number);
         ASSERT_GE(FFmpeg::PSNR(std::span(video.mFrames[number]).first(luma.size()), luma), kMinPSNR) << number;
     }
 }
