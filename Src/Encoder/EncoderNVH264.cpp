@@ -10,6 +10,7 @@
 #include <moxcore/RecycledMemory.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace ZV {
@@ -47,7 +48,8 @@ private:
     moxcore::threads::RecursiveMutex mMutex; ///< The library may be terminated while the host is encoding.
     boost::shared_ptr<const H264EncodeSettings> mSettings;
     SessionPtr mSession;
-    moxcore::utility::RecycledMemory mOutputMemory{kOutputMemorySize};
+    /// Made for the first stream, since every start of the library builds an encoder and few of them are used.
+    std::optional<moxcore::utility::RecycledMemory> mOutputMemory;
     std::filesystem::path mOutputPath;
     uint32_t mPicturesLeftInUnit = 0; ///< 0 when no unit is open.
     /// The file will never hold all the pictures that were taken. Every call fails, up to the next StartEncode.
@@ -185,9 +187,11 @@ Result EncoderNVH264::StartUnit()
 {
     if (!mSettings)
         return kResult_EncoderFailure;
+    if (!mOutputMemory)
+        mOutputMemory.emplace(kOutputMemorySize);
     const StreamParameters parameters = MakeStreamParameters(*mSettings);
     const Result result =
-        mSession->EncodeStart({static_cast<uint8_t*>(mOutputMemory.GetData()), mOutputMemory.GetSize()}, parameters,
+        mSession->EncodeStart({static_cast<uint8_t*>(mOutputMemory->GetData()), mOutputMemory->GetSize()}, parameters,
                               [this](std::span<const uint8_t> bitstream) { AppendToFile(bitstream); });
     if (!Failed(result)) {
         mOutputPath = ZUZ::MakePath(mSettings->mOutputPath);
