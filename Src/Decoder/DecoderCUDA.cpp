@@ -49,10 +49,7 @@ SurfaceMapping MapDecodedSurface(const CUVIDPARSERDISPINFO& info, const DriverHa
         return {};
     const auto unmap = [decoder](void* mapped) {
         // A refused unmapping would cost the decoder one of its two output surfaces for good, so it gets a second try.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (NVCUVID().cuvidUnmapVideoFrame64(decoder.get(), ToDeviceAddress(mapped)) == CUDA_SUCCESS)
-                break;
-        }
+        CallWithSecondTry(NVCUVID().cuvidUnmapVideoFrame64, decoder.get(), ToDeviceAddress(mapped));
     };
     return {Own(ToPointer(address), unmap), pitch};
 }

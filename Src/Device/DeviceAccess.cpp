@@ -12,7 +12,7 @@ void MakeCurrent(CUcontext context)
 {
     CUcontext current = nullptr;
     if (CUDA().cuCtxGetCurrent(&current) != CUDA_SUCCESS || current != context)
-        CUDA().cuCtxSetCurrent(context);
+        CallWithSecondTry(CUDA().cuCtxSetCurrent, context);
 }
 
 } // namespace

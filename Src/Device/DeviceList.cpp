@@ -59,7 +59,8 @@ bool HasDiscreteMemory(cl_device_id device)
 
 void ListCUDADevices()
 {
-    if (LoadCUDADriver(0, kCUDAApiVersion) != CUDA_SUCCESS && LoadCUDADriver(0, 0) != CUDA_SUCCESS)
+    // A passing failure must not leave a modern driver with the entry points of the oldest interface.
+    if (CallWithSecondTry(LoadCUDADriver, 0U, kCUDAApiVersion) != CUDA_SUCCESS && LoadCUDADriver(0, 0) != CUDA_SUCCESS)
         return;
     int count = 0;
     CUDA().cuDeviceGetCount(&count);

@@ -131,7 +131,7 @@ CUDAContextScope::CUDAContextScope(CUcontext context)
     CUcontext current = nullptr;
     if (CUDA().cuCtxGetCurrent(&current) == CUDA_SUCCESS && current == context)
         return;
-    mResult = CUDA().cuCtxPushCurrent(context);
+    mResult = CallWithSecondTry(CUDA().cuCtxPushCurrent, context);
     mPushed = mResult == CUDA_SUCCESS;
 }
 
@@ -139,7 +139,7 @@ CUDAContextScope::~CUDAContextScope()
 {
     CUcontext popped = nullptr;
     if (mPushed)
-        CUDA().cuCtxPopCurrent(&popped);
+        CallWithSecondTry(CUDA().cuCtxPopCurrent, &popped);
 }
 
 } // namespace ZV

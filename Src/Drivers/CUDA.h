@@ -64,6 +64,13 @@ inline CUdevice ToCUDADevice(const void* deviceHandle)
     return static_cast<CUdevice>(reinterpret_cast<intptr_t>(deviceHandle));
 }
 
+/// For a call whose failure nobody can be told of, or that would leave a thread in the wrong context.
+template <typename Call, typename... Arguments>
+CUresult CallWithSecondTry(Call call, Arguments... arguments)
+{
+    return call(arguments...) == CUDA_SUCCESS ? CUDA_SUCCESS : call(arguments...);
+}
+
 /// Makes a context current for a scope, and then restores the one before.
 class CUDAContextScope
 {
@@ -89,8 +96,6 @@ DriverHandle<Object*> OwnInContext(DriverHandle<CUcontext> context, Object* hand
     return Own(handle, [context = std::move(context), release](Object* object) mutable {
         const DriverHandle<CUcontext> lastUse = std::move(context);
         const CUDAContextScope scope(lastUse.get());
-        // Nobody can be told of a failure here, so there is a second try. It does nothing when the first has worked.
-        const CUDAContextScope secondTry(lastUse.get());
         release(object);
     });
 }

@@ -133,7 +133,7 @@ TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
         for (const auto& [at, call] : failures) {
             if (at != number)
                 continue;
-            Simulation::FailCall(1, Failure::kOnce, call);
+            Simulation::FailCall(1, Failure::kFromThenOn, call);
             EXPECT_EQ(mClip.Encode(*mEncoder, number), kResult_EncoderFailure) << call;
             EXPECT_EQ(Simulation::StopFailing(), call);
         }
@@ -151,8 +151,9 @@ TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
         mClip.mWidth += 16;
         ASSERT_EQ(StartStream(), kResult_Success);
         EncodePictures(5, 40);
-        Simulation::FailCall(1, Failure::kOnce, call);
+        Simulation::FailCall(1, Failure::kFromThenOn, call);
         EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+        Simulation::StopFailing();
         EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
     }
 
