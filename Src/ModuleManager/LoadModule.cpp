@@ -119,7 +119,7 @@ DriverHandle<cl_program> LoadOpenCLModule(uint32_t listIndex, const OpenCLBuild&
     }
 
     DriverHandle<cl_program> program = BuildFromSource(build, chunks);
-    if (program)
+    if (program && cached.HasPlace())
         cached.Write(GetProgramBinary(program.get()));
     return program;
 }

@@ -23,6 +23,9 @@ public:
 
     CachedProgram(cl_device_id device, const ModuleChunks& chunks, std::string buildOptions);
 
+    /// Whether Write would keep a binary, which can take a runtime seconds to produce.
+    bool HasPlace() const { return !mPath.empty(); }
+
     /// Fills `binary` only when it is intact.
     State Read(std::string& binary) const;
 
