@@ -142,7 +142,9 @@ public:
         const ZUZ::InterfaceRef<ZV::IHostVideoFrame> mapping(frame);
         mapping->MapHostMemory();
         const bool needsMapping = completion->GetDevice()->GetFramework() == ZV::kDeviceFramework_OpenCL;
-        if (arrival->HasFailed() || (needsMapping && !mapping->IsHostMemoryMapped()))
+        const ZV::EventPtr mapped = completion->GetCompletionEvent();
+        mapped->Wait();
+        if (arrival->HasFailed() || mapped->HasFailed() || (needsMapping && !mapping->IsHostMemoryMapped()))
             throw std::runtime_error("the picture did not come back from the device");
         return frame;
     }

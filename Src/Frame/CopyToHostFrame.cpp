@@ -29,17 +29,24 @@ struct CPUPicture
     int mHeight;
 };
 
+/// Waits until the frame's work has ended, well or not. False when it never came.
+bool Await(const VideoFrameRef& frame)
+{
+    if (!AwaitProducer(frame))
+        return false;
+    if (const EventPtr event = GetFrameEvent(frame))
+        event->Wait();
+    return true;
+}
+
 /// Waits until the device is done with the frame, and maps it. False when the CPU cannot reach its pixels.
 bool TakeFromDevice(const VideoFrameRef& frame)
 {
     const auto own = As<ICompletionEventVideoFrame>(frame);
     if (!own)
         return true;
-    if (!AwaitProducer(frame))
-        return false;
-    if (const EventPtr event = own->GetCompletionEvent())
-        event->Wait();
-    return own->GetDevice()->GetFramework() == kDeviceFramework_OpenCL ? Map(frame) : IsInHostMemory(frame);
+    return Await(frame) &&
+           (own->GetDevice()->GetFramework() == kDeviceFramework_OpenCL ? Map(frame) : IsInHostMemory(frame));
 }
 
 bool QuarterScale(const CPUPicture& from, const CPUPicture& to, RenderQuality quality)
@@ -102,8 +109,8 @@ Result CopyToHostFrame(const VideoFrameRef& destination, const VideoFrameRef& so
     Require<IHostVideoFrame>(destination);
 
     const bool sourceWasMapped = IsMapped(source);
-    const bool copied = AwaitProducer(source) && !HasFailed(source) && TakeFromDevice(source) &&
-                        TakeFromDevice(destination) && CopyPicture(from, to, quality);
+    const bool copied = Await(source) && !HasFailed(source) && TakeFromDevice(source) && TakeFromDevice(destination) &&
+                        CopyPicture(from, to, quality);
     const bool sourceIsAsBefore = sourceWasMapped || Unmap(source);
     return Unmap(destination) && sourceIsAsBefore && copied ? kResult_Success : kResult_Failure;
 }

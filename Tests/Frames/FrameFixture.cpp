@@ -66,7 +66,7 @@ Bytes Collect(const VideoFrameRef& hostFrame)
     if (arrival->HasFailed() || (device->GetFramework() == kDeviceFramework_OpenCL && !mapping->IsHostMemoryMapped()))
         return {};
     const std::span data = DataOf(hostFrame);
-    Bytes bytes(data.begin(), data.end());
+    Bytes bytes = Completion(hostFrame)->GetCompletionEvent()->HasFailed() ? Bytes() : Bytes(data.begin(), data.end());
     mapping->UnmapHostMemory();
     return bytes;
 }

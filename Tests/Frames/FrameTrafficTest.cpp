@@ -98,11 +98,14 @@ TEST_F(FrameTraffic, AFailedDecodeCanBeShownButAFailedReadBackIsNotUploaded)
     {
         bool IsComplete() override { return true; }
         float ElapsedTime(const EventPtr&) override { return 0; }
-        void Wait() override {}
+        void Wait() override { mHasFailed = true; }
         void* GetHandle() override { return nullptr; }
-        bool HasFailed() override { return true; }
+        bool HasFailed() override { return mHasFailed; }
+
+        bool mHasFailed = false;
     };
     const EventPtr failed(new FailedEvent);
+    failed->Wait();
     const VideoFrameRef frame = FrameOf(Bytes(32, 7), k8Bit, 4, 2);
     Completion(frame)->SetCompletionEvent(failed);
     const VideoFrameRef hostFrame = ReadBackAs(frame, k8Bit);
@@ -112,6 +115,10 @@ TEST_F(FrameTraffic, AFailedDecodeCanBeShownButAFailedReadBackIsNotUploaded)
     Completion(hostFrame)->SetCompletionEvent(failed);
     const VideoFrameRef uploaded = CopyToDevice(mDevice, hostFrame, false);
     EXPECT_TRUE(!uploaded || Failed(ConvertFrame(uploaded, frame, kHigh)));
+
+    const VideoFrameRef staging = AllocateHostFrameForUpload(mDevice, HostNoise(k8Bit, 4, 2, {.mRowBytes = 32}), kHigh);
+    Completion(hostFrame)->SetCompletionEvent(EventPtr(new FailedEvent));
+    EXPECT_EQ(CopyToHostFrame(staging, hostFrame, kHigh), kResult_Failure) << "It failed while it was waited for.";
 }
 
 TEST_F(FrameTraffic, NoFailingDriverCallGivesAWrongPicture)

@@ -70,7 +70,8 @@ public:
     static constexpr auto kInterfaceID = moxcore::utility::Guid::Parse("e19f8626-36ac-4b2b-be67-0451f671a0ef");
 
     /// Neither blocks: the next GetPixelData waits. Each sets the completion event. The caller holds the device's
-    /// exclusive access. One that fails leaves the frame as it was, which IsHostMemoryMapped shows.
+    /// exclusive access. One that fails leaves the frame as it was, which IsHostMemoryMapped shows. A mapping can
+    /// also fail after it has been enqueued, which its completion event tells once GetPixelData has returned.
     virtual void MapHostMemory() = 0;
     virtual void UnmapHostMemory() = 0;
     virtual bool IsHostMemoryMapped() const = 0;
