@@ -95,7 +95,9 @@ bool BeginCall(const char* entryPoint)
     }
     if (plan.mFirstFailed.empty())
         plan.mFirstFailed = entryPoint;
-    plan.mActive = plan.mFailure == Failure::kFromThenOn;
+    if (plan.mFailure == Failure::kAllFromThenOn)
+        plan.mEntryPoint.clear();
+    plan.mActive = plan.mFailure != Failure::kOnce;
     return true;
 }
 
@@ -106,6 +108,15 @@ uint64_t CallCount(std::string_view entryPoint)
         return state.mTotalCalls;
     const auto found = state.mCalls.find(entryPoint);
     return found == state.mCalls.end() ? 0 : found->second;
+}
+
+std::map<std::string, uint64_t> CallCounts()
+{
+    auto [state, lock] = Lock();
+    std::map<std::string, uint64_t> counts;
+    for (const auto& [entryPoint, count] : state.mCalls)
+        counts.emplace(entryPoint, count);
+    return counts;
 }
 
 void FailCall(uint64_t nth, Failure failure, std::string_view entryPoint)

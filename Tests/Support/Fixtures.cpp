@@ -44,6 +44,26 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::seconds lim
     return true;
 }
 
+void ExpectPoolMemoryBack(Device& device)
+{
+    // Borrowed memory comes back by way of event callbacks, which takes a moment.
+    const auto isAllMemoryBack = [&] { return PurgePools(device) == 0; };
+    if (device.HasContext()) {
+        EXPECT_TRUE(Eventually(isAllMemoryBack, std::chrono::seconds(10))) << "Pool memory was not given back.";
+    }
+}
+
+size_t PurgePools(Device& device)
+{
+    const ExclusiveAccess access(device);
+    size_t outstanding = 0;
+    for (const MemoryManagerPtr& pool : {device.GetDeviceMemoryManager(), device.GetHostMemoryManager()}) {
+        pool->Purge(kPurgeEverything);
+        outstanding += pool->FlushPendingFrees();
+    }
+    return outstanding;
+}
+
 LibraryTest::LibraryTest()
 {
     Simulation::Reset();
@@ -134,19 +154,8 @@ void DeviceTest::Restart()
 void DeviceTest::LetGoOfDevice()
 {
     mAccess.reset();
-    // Borrowed memory comes back by way of event callbacks, which takes a moment.
-    const auto isAllMemoryBack = [&] {
-        const ExclusiveAccess access(*mDevice);
-        size_t outstanding = 0;
-        for (const MemoryManagerPtr& pool : {mDevice->GetDeviceMemoryManager(), mDevice->GetHostMemoryManager()}) {
-            pool->Purge(kPurgeEverything);
-            outstanding += pool->FlushPendingFrees();
-        }
-        return outstanding == 0;
-    };
-    if (mDevice && mDevice->HasContext()) {
-        EXPECT_TRUE(Eventually(isAllMemoryBack, std::chrono::seconds(10))) << "Pool memory was not given back.";
-    }
+    if (mDevice)
+        ExpectPoolMemoryBack(*mDevice);
     mDevice.reset();
 }
 

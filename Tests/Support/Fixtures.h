@@ -35,6 +35,12 @@ size_t CountContaining(const std::vector<std::string>& texts, std::string_view p
 [[nodiscard]] bool Eventually(const std::function<bool()>& condition,
                               std::chrono::seconds limit = std::chrono::seconds(120));
 
+/// Fails the test unless everything that the device's pools have handed out comes back soon.
+void ExpectPoolMemoryBack(Device& device);
+
+/// Purges everything from both pools, and returns the bytes that are still handed out.
+size_t PurgePools(Device& device);
+
 /// Starts with the library stopped. In the end it stops the library, and fails the test for a driver handle that is
 /// still alive, a violation that a simulator saw, or an assertion that the test did not take.
 class LibraryTest : public ::testing::Test

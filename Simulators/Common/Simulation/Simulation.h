@@ -45,10 +45,14 @@ public:
 /// The calls of one entry point since the last Reset, or of all when none is named.
 SIMULATION_API uint64_t CallCount(std::string_view entryPoint = {});
 
+/// The calls since the last Reset, by entry point.
+SIMULATION_API std::map<std::string, uint64_t> CallCounts();
+
 enum class Failure
 {
     kOnce,
     kFromThenOn,
+    kAllFromThenOn, ///< Also the later calls of every other entry point.
 };
 
 /// Fails the nth call from now (1 is the next), counting only `entryPoint` when one is named. Replaces an earlier plan.
