@@ -23,6 +23,11 @@ if(ZURAVER_SANITIZERS)
     add_link_options(-fsanitize=${ZURAVER_SANITIZERS})
 endif()
 
+# The fuzzers share the build that has AddressSanitizer, and are guided by the coverage of the library's code.
+if(ZURAVER_SANITIZERS MATCHES address AND CMAKE_CXX_COMPILER_ID STREQUAL Clang)
+    set(ZURAVER_CAN_FUZZ ON)
+endif()
+
 # The suffix of the source files that hold this system's calls: Files_Linux.cpp, Files_Windows.cpp.
 set(ZURAVER_OS ${CMAKE_SYSTEM_NAME})
 
