@@ -51,6 +51,9 @@ public:
         FlushPendingFrees();
         const size_t bytes = key.ByteSize();
         Buffer* reused = FindReusable(PoolKey(key), bytes);
+        // After a failed event a copy may still be under way, and no queue keeps the CPU behind it.
+        if (Policy::kIsHostMemory && reused && reused->mEvent && reused->mEvent->HasFailed())
+            Destroy(*std::exchange(reused, nullptr));
         if (!reused) {
             Trim(bytes);
             return Create(key, allocatedBytes);
