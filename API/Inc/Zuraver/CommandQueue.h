@@ -22,7 +22,8 @@ public:
     /// Takes over the caller's reference to a cl_event. Empty on CUDA, whose events cannot be wrapped.
     virtual EventPtr WrapEvent(void* nativeEvent) = 0;
 
-    /// Work enqueued from now on starts only after `event`, which belongs to the same device.
+    /// Work enqueued from now on starts only after `event`, which belongs to the same device. An empty event holds
+    /// nothing up, and neither does one without a handle, such as a FutureEvent whose work has not been enqueued.
     virtual void WaitForEvent(const EventPtr& event) = 0;
 
     /// Empty on CUDA and OpenCL, where arguments are set on the kernel itself.
@@ -38,6 +39,7 @@ public:
 
     /// The host side of both copies is a handle from the device's host memory manager: on OpenCL an unmapped buffer
     /// object, never a plain address. It must stay untouched until the copy has completed.
+    /// `reserved` has no effect.
     virtual Result CopyHostToDevice(const void* source, void* destination, size_t bytes, EventPtr* event,
                                     bool reserved) = 0;
 

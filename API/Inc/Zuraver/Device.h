@@ -62,7 +62,7 @@ public:
     ZV_API const DeviceInfo& GetInfo() const;
     DeviceFramework GetFramework() const { return GetInfo().mFramework; }
 
-    /// Whether the device got a context at start-up. It stays set after Terminate.
+    /// Whether the last attempt to give the device a context worked. It stays set after Terminate.
     ZV_API bool IsInitialized() const;
     ZV_API bool IsTerminated() const;
     /// Whether the device can do work now. Without a context its handles are null, and its queue and managers empty.
@@ -90,19 +90,23 @@ public:
     ZV_API MemoryManagerPtr GetDeviceMemoryManager() const;
     ZV_API MemoryManagerPtr GetHostMemoryManager() const;
 
-    /// Blocks until the calling thread holds the device, and makes a CUDA device's context current. Recursive.
+    /// Blocks until the calling thread holds the device, and makes a CUDA device's context current. Recursive. The
+    /// context stays current after the release, so a thread that has used another device meanwhile acquires again.
     ZV_API void AcquireExclusiveAccess();
     /// Gives up one level. A release by a thread that holds none raises an assertion and changes nothing.
     ZV_API void ReleaseExclusiveAccess();
     ZV_API bool CurrentThreadHasExclusiveAccess() const;
 
     /// A reader-writer lock apart from the exclusive access. Tearing the context down takes it exclusively. A shared
-    /// hold waits only for an exclusive one that is held, so shared holds may nest.
+    /// hold waits only for an exclusive one that is held, so shared holds may nest. An exclusive one never nests.
     ZV_API void AcquireReservation(bool exclusive);
+    /// Releasing a hold that does not exist raises an assertion and changes nothing.
     ZV_API void ReleaseReservation(bool exclusive);
 
     /// The serial executor that polls the device's events, made on first use. Terminate stops it, whoever made it.
     ZV_API boost::shared_ptr<moxcore::threads::AsyncThreadedExecutor> GetExecutor();
+    /// The polling moves to `executor`, or to a new one when that is empty. The previous one is not stopped, and if it
+    /// has polled, it is kept until Terminate.
     ZV_API void SetExecutor(const boost::shared_ptr<moxcore::threads::AsyncThreadedExecutor>& executor);
 
     /// The CUmodule or cl_program of that name, loaded on first use and owned by the device; null when there is none.
@@ -110,7 +114,8 @@ public:
     ZV_API void* FindModule(std::string name);
 
     /// Reads the profiling settings again, and when they have changed replaces the context. The pixels of frames made
-    /// before then are out of the new context's reach. The caller does not hold a shared reservation.
+    /// before then are out of the new context's reach, and the monitor pages are gone until the next Initialize. The
+    /// caller does not hold a shared reservation.
     ZV_API void ResetDebugFlags();
 
     // The rest is for the library's own use, and is not exported.

@@ -48,6 +48,7 @@ public:
     void SetLimit(uint64_t bytes) { mLimit = bytes; }
 
     /// The hits, and their moving average age in generations: since the frame was cached, and since it was last used.
+    /// None of the pointers is null.
     void GetStats(uint64_t* hits, double* averageInsertAge, double* averageTouchAge);
 
 private:

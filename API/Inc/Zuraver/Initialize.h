@@ -11,7 +11,8 @@ namespace ZV {
 ///
 /// In `hostMode` the plug-in suites are registered, and devices load their kernels in the background while idle.
 /// `hostGLContext` and `hostDC` are the host's OpenGL context and device context (on Linux an EGLContext and an
-/// EGLDisplay) for the first device of each framework to share with; either may be null. `reserved` has no effect.
+/// EGLDisplay) for the first device of each framework to share with; either may be null. Setting a device up leaves no
+/// OpenGL context current on the calling thread, not even the host's own. `reserved` has no effect.
 ZV_API void Initialize(bool useCUDA, bool useOpenCL, bool reserved, bool hostMode, void* hostGLContext, void* hostDC);
 
 /// Answers one Initialize, and does nothing when none is outstanding. The last call waits for the work in flight, takes

@@ -21,7 +21,8 @@ inline constexpr uint32_t kAllocationFlag_Surface = 1;
 /// never refuse an allocation.
 ///
 /// Free, the callback members, GetExternalUsage and GetFrameCache are safe from any thread. For the other members the
-/// caller holds the device's exclusive access.
+/// caller holds the device's exclusive access. Buffers that are still handed out go with the manager, so keep it for as
+/// long as you keep one.
 class ZV_API MemoryManager
 {
 public:
@@ -48,8 +49,8 @@ public:
     virtual void* Allocate(int width, int height, int depth, moxmediatypes::PixelFormat format,
                            size_t* allocatedBytes) = 0;
 
-    /// Gives a buffer back, to be reused after `event`, or at once when that is empty. Never blocks. A buffer that is
-    /// not this pool's, or is free already, is ignored.
+    /// Gives a buffer back, to be reused after `event`, or at once when that is empty or a FutureEvent whose work has
+    /// not been enqueued. Never blocks. A buffer that is not this pool's, or is free already, is ignored.
     virtual void Free(void* data, const EventPtr& event) = 0;
 
     /// Asks the purge callbacks, then destroys pooled buffers, until `bytes` are freed. Returns the bytes freed.
@@ -67,7 +68,8 @@ public:
 
     /// Callbacks run in the order of their addition, with no lock of the manager held. Returns an id for the removal.
     virtual int AddPurgeCallback(PurgeCallback callback) = 0;
-    /// With `purgeAll` the callback is first asked for everything.
+    /// With `purgeAll` the callback is first asked for everything. Neither removal waits for a call that another thread
+    /// has begun. Purges run under the exclusive access, so a removal under it meets none.
     virtual void RemovePurgeCallback(int id, bool purgeAll) = 0;
     virtual int AddUsageCallback(UsageCallback callback) = 0;
     virtual void RemoveUsageCallback(int id) = 0;

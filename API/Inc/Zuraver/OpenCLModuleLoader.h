@@ -32,7 +32,8 @@ private:
 
 /// Registers a provider of modules for as long as it lives, before or after Initialize and on any thread. The callback
 /// runs later, perhaps many times, on whichever thread needs the modules. It must not use a device, or wait for a
-/// thread that does.
+/// thread that does. One that throws raises an assertion and provides nothing. When the loader goes, its callback is
+/// not running and never runs again, but its modules stay until another loader is registered.
 class ZV_API OpenCLModuleLoader
 {
 public:

@@ -5,7 +5,9 @@
 // of rows. A device frame adds IGPUVideoFrame and IGPUVideoFrameMemoryAccess, a host frame IHostVideoFrame and
 // IB::IVideoFrameMemoryAccess. On a device with unified memory every frame answers all four.
 //
-// Those who share a frame take turns to change it. The last reference may go on any thread, also after Terminate.
+// Those who share a frame take turns to change it. Whoever clears one, or calls CreateCompatibleFrame, holds the
+// device's exclusive access. A frame in device memory can be cleared only in the formats that Fills.h takes. The last
+// reference may go on any thread, also after Terminate.
 #pragma once
 
 #include "Zuraver/Types.h"
@@ -79,9 +81,9 @@ public:
 
 /// Makes a frame in device memory, with undefined pixels. The caller holds the device's exclusive access.
 ///
-/// `dataSize` is the bytes of pixel data, or 0 for the size of the picture. With a
-/// `memorySource` the frame uses that frame's host memory, from `memoryOffset` on when it is a frame of the host's own,
-/// and keeps it alive for as long as the device may read it. `recycledMemory` is merely kept.
+/// `dataSize` is the bytes of pixel data, or 0 for the size of the picture. With a `memorySource` the frame uses that
+/// frame's host memory, from `memoryOffset` on when it is a frame of the host's own, and keeps it alive for as long as
+/// the device may read it. A source that is the library's belongs to the same device. `recycledMemory` is merely kept.
 ///
 /// Every failure gives kResult_OutOfMemory and leaves `frame` as it was. A memory source without
 /// IB::IVideoFrameMemoryAccess throws ZUZ::NullInterfaceException.

@@ -27,7 +27,8 @@ enum class AssertResponse
     kBreak,
 };
 
-/// Called on the asserting thread, by one thread at a time. Throwing counts as kContinue.
+/// Called on the asserting thread, by one thread at a time. Throwing counts as kContinue. The thread may hold locks, so
+/// a handler that ends the process does it with abort or _Exit: exit would wait for them.
 using AssertHandler = boost::function<AssertResponse(const Assertion&)>;
 
 /// An empty handler stands for the default, which writes to standard error and answers kBreak. Returns the previous
