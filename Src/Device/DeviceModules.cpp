@@ -44,10 +44,11 @@ void DeviceModules::UnloadAll()
     mRegisteredCount = 0;
 }
 
-DriverHandle<void*> DeviceModules::Load(const std::string& name) const
+DriverHandle<void*> DeviceModules::Load(const std::string& name, bool* isUnknown) const
 {
-    return mDevice.mHasContext ? LoadModule(mDevice.mInfo, mDevice.mNativeDevice, mDevice.mContext.mNative, name)
-                               : nullptr;
+    return mDevice.mHasContext
+               ? LoadModule(mDevice.mInfo, mDevice.mNativeDevice, mDevice.mContext.mNative, name, isUnknown)
+               : nullptr;
 }
 
 void DeviceModules::OnAccessReleased()
@@ -102,8 +103,13 @@ void DeviceModules::PreloadModules()
     GetModuleManager().GetRegisteredModuleNames(mDevice.mInfo, mNamesToPreload, mRegisteredCount);
     for (bool loadedOne = false; !loadedOne && !mNamesToPreload.empty(); mNamesToPreload.pop_back()) {
         const std::string& name = mNamesToPreload.back();
-        if (!mModules.contains(name))
-            loadedOne = mModules.emplace(name, Load(name)).first->second != nullptr;
+        if (mModules.contains(name))
+            continue;
+        // A failure is remembered. A module whose loader has gone meanwhile is none, since another may bring it back.
+        bool isUnknown = false;
+        DriverHandle<void*> module = Load(name, &isUnknown);
+        if (!isUnknown)
+            loadedOne = mModules.emplace(name, std::move(module)).first->second != nullptr;
     }
     if (!mNamesToPreload.empty()) {
         PostPreload();

@@ -35,7 +35,7 @@ public:
     moxcore::threads::AsyncExecutorPtr StopPreloading();
 
 private:
-    DriverHandle<void*> Load(const std::string& name) const;
+    DriverHandle<void*> Load(const std::string& name, bool* isUnknown = nullptr) const;
     void PostPreload();
     void PreloadModules();
 

@@ -139,10 +139,12 @@ DriverHandle<CUmodule> LoadCUDAModule(DriverHandle<CUcontext> context, const std
 } // namespace
 
 DriverHandle<void*> LoadModule(const DeviceInfo& device, void* nativeDevice, const DriverHandle<void*>& context,
-                               const std::string& name)
+                               const std::string& name, bool* isUnknown)
 {
     return ZV_CALL_GUARDED("ZV::LoadModuleGuarded", [&]() -> DriverHandle<void*> {
         const ModuleChunks chunks = GetModuleManager().FindChunks(device, name);
+        if (isUnknown)
+            *isUnknown = chunks.empty();
         if (chunks.empty())
             return {};
         if (device.mFramework == kDeviceFramework_CUDA)

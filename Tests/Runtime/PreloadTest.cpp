@@ -3,6 +3,14 @@
 namespace ZV::Testing {
 namespace {
 
+OpenCLModuleLoader::Callback Providing(const char* module)
+{
+    return [module](OpenCLModuleSources& sources) {
+        sources.AddKernel(module);
+        sources.AddKernelString("__kernel void Late() {}\n");
+    };
+}
+
 class Preload : public LibraryTest
 {
 protected:
@@ -24,10 +32,7 @@ TEST_F(Preload, LoadsEveryModuleInHostModeAndLaterOnesToo)
     const DevicePtr device = Start(true);
     ASSERT_TRUE(AwaitPreload());
     const bool isOpenCL = device->GetFramework() == kDeviceFramework_OpenCL;
-    const OpenCLModuleLoader late([](OpenCLModuleSources& sources) {
-        sources.AddKernel("Late");
-        sources.AddKernelString("__kernel void Late() {}\n");
-    });
+    const OpenCLModuleLoader late(Providing("Late"));
     ASSERT_TRUE(!isOpenCL || AwaitPreload());
 
     const uint64_t loads = LoadCount();
@@ -35,6 +40,29 @@ TEST_F(Preload, LoadsEveryModuleInHostModeAndLaterOnesToo)
     for (const char* module : {"Fills", "Memory", isOpenCL ? "Late" : "Fills"})
         EXPECT_NE(device->FindModule(module), nullptr) << module;
     EXPECT_EQ(LoadCount(), loads);
+}
+
+TEST_F(Preload, DoesNotGiveUpOnAModuleWhoseLoaderHadGone)
+{
+    // A new loader drops the modules that an earlier test has left behind.
+    const OpenCLModuleLoader none([](OpenCLModuleSources&) {});
+    const DevicePtr device = Start(true);
+    if (device->GetFramework() != kDeviceFramework_OpenCL)
+        GTEST_SKIP() << "Only OpenCL modules come from loaders.";
+    ASSERT_TRUE(AwaitPreload());
+
+    std::optional<ExclusiveAccess> access(std::in_place, *device);
+    {
+        const OpenCLModuleLoader brief(Providing("Late"));
+        const ExclusiveAccess releasedToNoteTheName(*device);
+    }
+    const OpenCLModuleLoader other(Providing("Other"));
+    access.reset();
+    ASSERT_TRUE(AwaitPreload());
+
+    const OpenCLModuleLoader again(Providing("Late"));
+    access.emplace(*device);
+    EXPECT_NE(device->FindModule("Late"), nullptr);
 }
 
 TEST_F(Preload, IsOffOutsideHostMode)
