@@ -1,6 +1,7 @@
 #include "Bench.h"
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,7 @@ std::multimap<Family, void (*)()>& Suites()
 }
 
 DevicePtr gDevice;
+std::deque<Testing::DeviceBuffer> gFrames;
 Family gFamilyBeingDefined;
 std::map<Family, std::vector<Row>> gRows;
 
@@ -100,12 +102,19 @@ const DevicePtr& TheDevice()
     return gDevice;
 }
 
-Testing::DevicePicture MakeFrame(uint32_t seed)
+const Testing::DeviceBuffer& SourceFrame()
 {
-    static std::map<uint32_t, Testing::Picture> pictures;
-    if (!pictures.contains(seed))
-        pictures.emplace(seed, Testing::Picture::Noise(kWidth, kHeight, seed));
-    return {gDevice, pictures.at(seed)};
+    return gFrames[0];
+}
+
+const Testing::DeviceBuffer& SecondSourceFrame()
+{
+    return gFrames[1];
+}
+
+const Testing::DeviceBuffer& DestinationFrame()
+{
+    return gFrames[2];
 }
 
 benchmark::internal::Benchmark* Time(const std::string& name, std::function<void(benchmark::State&)> function)
@@ -162,6 +171,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "There is no usable OpenCL device.\n");
         return 1;
     }
+    for (const uint32_t seed : {1, 2, 3}) {
+        const ExclusiveAccess access(*Bench::gDevice);
+        Bench::gFrames.emplace_back(Bench::gDevice,
+                                    Testing::Picture::Noise(Bench::kWidth, Bench::kHeight, seed).mPixels);
+    }
     for (const auto& [family, define] : Bench::Suites()) {
         Bench::gFamilyBeingDefined = family;
         define();
@@ -170,6 +184,7 @@ int main(int argc, char** argv)
     Bench::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
+    Bench::gFrames.clear();
     Bench::gDevice.reset();
     Terminate();
     return reporter.HasFailed() ? 1 : 0;

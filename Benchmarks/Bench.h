@@ -42,8 +42,11 @@ struct Suite
 /// The OpenCL device. A timed function runs under its exclusive access.
 const DevicePtr& TheDevice();
 
-/// A float frame of noise on that device.
-Testing::DevicePicture MakeFrame(uint32_t seed = 1);
+/// Float frames on that device, which all benchmarks share: two of noise that nothing may write to, and one for
+/// results.
+const Testing::DeviceBuffer& SourceFrame();
+const Testing::DeviceBuffer& SecondSourceFrame();
+const Testing::DeviceBuffer& DestinationFrame();
 
 /// Registers something to time under a name.
 benchmark::internal::Benchmark* Time(const std::string& name, std::function<void(benchmark::State&)> function);

@@ -13,9 +13,9 @@ using Operation = std::function<Result(const void* a, const void* b, void* out)>
 void Add(Row row, const Operation& operation)
 {
     Time(row.mName, [operation](benchmark::State& state) {
-        const auto a = MakeFrame(1);
-        const auto b = MakeFrame(2);
-        const auto out = MakeFrame();
+        const auto& a = SourceFrame();
+        const auto& b = SecondSourceFrame();
+        const auto& out = DestinationFrame();
         RunOnDevice(state, [&] { return operation(a.Get(), b.Get(), out.Get()); });
     });
     Show(std::move(row));

@@ -6,8 +6,8 @@ namespace {
 void TimeGaussian(const std::string& name, float sigma, bool linearize)
 {
     Time(name, [=](benchmark::State& state) {
-        const auto source = MakeFrame();
-        const auto destination = MakeFrame();
+        const auto& source = SourceFrame();
+        const auto& destination = DestinationFrame();
         RunOnDevice(state, [&] {
             return GaussianBlur(TheDevice(), source.Get(), kRowBytes, kWidth, kHeight, destination.Get(), kRowBytes,
                                 kWidth, kHeight, kFloat, sigma, sigma, true, QX_BlurDirection_Both, linearize);
@@ -24,8 +24,8 @@ const Suite kSuite(kFamily_Filters, [] {
     Show({"Gaussian, linear light"});
 
     Time("Single-channel blur", [](benchmark::State& state) {
-        const auto source = MakeFrame();
-        const auto destination = MakeFrame();
+        const auto& source = SourceFrame();
+        const auto& destination = DestinationFrame();
         RunOnDevice(state, [&] {
             return SingleChannelBlur(TheDevice(), source.Get(), kWidth * sizeof(float), kFloat, kWidth, kHeight, 2, 2,
                                      true, destination.Get());
@@ -34,7 +34,7 @@ const Suite kSuite(kFamily_Filters, [] {
     Show({"Single-channel blur"});
 
     Time("Deinterlace", [](benchmark::State& state) {
-        const auto frame = MakeFrame();
+        const Testing::DeviceBuffer frame(TheDevice(), Testing::Picture::Noise(kWidth, kHeight).mPixels);
         RunOnDevice(state, [&] {
             return Deinterlace(TheDevice(), frame.Get(), kRowBytes, kFloat, kWidth, kHeight, QX_DeinterlaceField_Upper);
         });

@@ -8,8 +8,8 @@ using namespace moxmediatypes;
 void Define(const std::string& name, double goal, RenderQuality quality, float scaleX, float scaleY, float degrees)
 {
     Time(name, [=](benchmark::State& state) {
-        const auto source = MakeFrame();
-        const auto destination = MakeFrame();
+        const auto& source = SourceFrame();
+        const auto& destination = DestinationFrame();
         RunOnDevice(state, [&] {
             return Motion(TheDevice(), source.Get(), kRowBytes, 0, 0, kWidth, kHeight, 1, 1, destination.Get(),
                           kRowBytes, 0, 0, kWidth, kHeight, 1, 1, kFloat, 0.5f, 0.5f, 0.5f, 0.5f, scaleX, scaleY,

@@ -45,7 +45,7 @@ zimg_image_format ZimgYCbCr(PixelFormat like)
 
 void TimeOurs(benchmark::State& state, PixelFormat format, bool isToHub)
 {
-    const auto hub = MakeFrame();
+    const auto& hub = isToHub ? DestinationFrame() : SourceFrame();
     const Testing::DeviceBuffer packed(TheDevice(), PixelFormatSize(format, kWidth, kHeight));
     const auto rowBytes = static_cast<int>(PixelFormatSize(format, kWidth, 1));
     RunOnDevice(state, [&] {

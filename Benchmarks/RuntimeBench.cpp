@@ -42,8 +42,8 @@ cl_context NativeContext()
 
 void BareCopy(benchmark::State& state)
 {
-    const auto source = MakeFrame();
-    const auto destination = MakeFrame();
+    const auto& source = SourceFrame();
+    const auto& destination = DestinationFrame();
     const char* text = kCopySource;
     const auto program =
         Own(CL().clCreateProgramWithSource(NativeContext(), 1, &text, nullptr, nullptr), CL().clReleaseProgram);
@@ -61,7 +61,7 @@ void DefinePixelWork()
     Show({kBareCopy});
 
     Time("Fill", [](benchmark::State& state) {
-        const auto frame = MakeFrame();
+        const auto& frame = DestinationFrame();
         RunOnDevice(state, [&] {
             return FillWithOpaqueWhite(TheDevice(), frame.Get(), kRowBytes, kFloat, 0, 0, kWidth, kHeight);
         });
@@ -69,8 +69,8 @@ void DefinePixelWork()
     Show({"Fill", 1.3});
 
     Time("Copy", [](benchmark::State& state) {
-        const auto source = MakeFrame();
-        const auto destination = MakeFrame();
+        const auto& source = SourceFrame();
+        const auto& destination = DestinationFrame();
         RunOnDevice(state, [&] {
             return FastDeviceMemcpy2D(TheDevice(), source.Get(), kRowBytes, destination.Get(), kRowBytes, kFloat,
                                       kWidth, kHeight);

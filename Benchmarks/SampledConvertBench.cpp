@@ -18,7 +18,7 @@ using moxcore::utility::RecycledMemory;
 void ConvertToHub(benchmark::State& state, const Testing::DeviceBuffer& source, int rowBytes, PixelFormat format,
                   RenderQuality quality, const boost::shared_ptr<RecycledMemory>& header = {})
 {
-    const auto destination = MakeFrame();
+    const auto& destination = DestinationFrame();
     RunOnDevice(state, [&] {
         return PixelFormatConvert(TheDevice(), source.Get(), rowBytes, format, destination.Get(), kRowBytes, kFloat,
                                   kWidth, kHeight, quality, false, header);
