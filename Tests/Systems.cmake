@@ -1,20 +1,9 @@
-# What runs where. Linux runs everything; the rest of this file is about the build for Windows, which runs under Wine.
+# What runs where, and with which libraries. The build for Windows runs under Wine.
 
-if(NOT WIN32)
-    find_package(GTest REQUIRED)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(Pixman REQUIRED IMPORTED_TARGET GLOBAL pixman-1)
-    function(zuraver_keep_what_runs_here)
-    endfunction()
-    return()
-endif()
-
-# One profile of each framework. There are no codec libraries, whatever the profile.
-set(ZURAVER_WINDOWS_PROFILES none intel cuda intel+cuda cuda+nocodecs)
-
-# The names of the programs that stay on Linux, as regular expressions. Within the others, a test that has to steer the
-# OpenCL layer skips itself and says so.
-set(ZURAVER_LINUX_TESTS
+# The names of the programs that do not run on a system, as regular expressions. Within the others, a test that has to
+# steer the OpenCL layer skips itself under Wine, and says so.
+set(ZURAVER_NOT_ON_Linux WGL)
+set(ZURAVER_NOT_ON_Windows
     # They compare with pixman, zimg, libyuv or ffmpeg.
     ".*Reference"
     # They need the codec simulators, and so libavcodec.
@@ -24,17 +13,27 @@ set(ZURAVER_LINUX_TESTS
     # It tries the dynamic linker of Linux.
     CUDAProcess)
 
-# Removes from the list named <profiles> those on which the program <name> does not run.
+# Windows has one profile of each framework, and no codec libraries on any.
+set(ZURAVER_PROFILES_ON_Linux ".*")
+set(ZURAVER_PROFILES_ON_Windows none intel cuda "intel[+]cuda" "cuda[+]nocodecs")
+
+# Removes from the list named <profiles> those on which the program <name> does not run here.
 function(zuraver_keep_what_runs_here name profiles)
-    list(JOIN ZURAVER_LINUX_TESTS | linux_only)
-    set(kept)
-    foreach(profile IN LISTS ${profiles})
-        if(profile IN_LIST ZURAVER_WINDOWS_PROFILES AND NOT name MATCHES "^(${linux_only})$")
-            list(APPEND kept ${profile})
-        endif()
-    endforeach()
-    set(${profiles} "${kept}" PARENT_SCOPE)
+    list(JOIN ZURAVER_NOT_ON_${ZURAVER_OS} | absent)
+    list(JOIN ZURAVER_PROFILES_ON_${ZURAVER_OS} | present)
+    if(name MATCHES "^(${absent})$")
+        set(${profiles} "")
+    endif()
+    list(FILTER ${profiles} INCLUDE REGEX "^(${present})$")
+    return(PROPAGATE ${profiles})
 endfunction()
+
+if(NOT WIN32)
+    find_package(GTest REQUIRED)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(Pixman REQUIRED IMPORTED_TARGET GLOBAL pixman-1)
+    return()
+endif()
 
 # Optimising the tests would take longer than running them.
 add_compile_options(-O0)

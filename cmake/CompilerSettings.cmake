@@ -36,3 +36,25 @@ if(WIN32)
     set(CMAKE_SHARED_MODULE_PREFIX "")
     add_compile_definitions(WIN32_LEAN_AND_MEAN)
 endif()
+
+# zuraver_limit_exports(<target> <namespace>...)
+#
+# The standard library and Boost make their templates visible whatever the preset says, and some of those symbols would
+# keep a library from ever being unloaded. This leaves only what is marked for export within the namespaces, and outside
+# any namespace. A DLL exports nothing else to begin with.
+function(zuraver_limit_exports target)
+    if(WIN32)
+        return()
+    endif()
+    set(patterns "_Z[0-9]*;")
+    foreach(namespace IN LISTS ARGN)
+        string(LENGTH ${namespace} length)
+        set(name ${length}${namespace})
+        # Functions and constants; const members; type information and virtual tables; thunks.
+        string(APPEND patterns " _ZN${name}*; _ZNK${name}*; _ZT?N${name}*; _ZT[hv]*_N${name}*; _ZT[hv]*_NK${name}*;")
+    endforeach()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    file(CONFIGURE OUTPUT ${script} CONTENT "{ global: @patterns@ local: *; };\n" @ONLY)
+    target_link_options(${target} PRIVATE LINKER:--version-script=${script})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()

@@ -8,13 +8,14 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 
 # The libraries that are headers alone serve any system. They are linked into a folder of their own, which keeps the C
 # library of Linux out of the compiler's sight.
-set(CMAKE_FIND_ROOT_PATH ${CMAKE_BINARY_DIR}/sysroot)
-file(MAKE_DIRECTORY ${CMAKE_FIND_ROOT_PATH}/include)
+set(sysroot ${CMAKE_BINARY_DIR}/sysroot)
+file(MAKE_DIRECTORY ${sysroot}/include)
 foreach(headers IN ITEMS boost CL ffnvcodec stb xxhash.h)
-    file(CREATE_LINK /usr/include/${headers} ${CMAKE_FIND_ROOT_PATH}/include/${headers} SYMBOLIC)
+    file(CREATE_LINK /usr/include/${headers} ${sysroot}/include/${headers} SYMBOLIC)
 endforeach()
 list(APPEND CMAKE_SYSTEM_PREFIX_PATH /)
 
+set(CMAKE_FIND_ROOT_PATH ${sysroot} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -1,8 +1,10 @@
+#include "IsLoaded.h"
 #include "TemporaryFolder.h"
 
 #include <ZUZ/File.h>
 #include <ZUZ/Paths.h>
 #include <moxcore/Dir.h>
+#include <moxcore/DynamicLibrary.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 namespace {
 
 using moxcore::filesupport::Dir;
+using moxcore::utility::DynamicLibrary;
 using std::filesystem::path;
 using ZUZ::File;
 
@@ -112,6 +115,23 @@ TEST(Paths, TheApplicationFolderHoldsThisProgram)
 {
     const auto files = Dir::AppDir().Files();
     EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const path& file) { return file.stem() == "FilesTest"; }));
+}
+
+TEST(DynamicLibrary, UnloadsUnlessKept)
+{
+    DynamicLibrary library;
+    library = DynamicLibrary(LOADABLE_PATH);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library.Find<int (*)(int)>("Twice")(21), 42);
+    EXPECT_EQ(library.Find("Missing"), nullptr);
+
+    library = DynamicLibrary("NoSuchDriver");
+    EXPECT_FALSE(library || DynamicLibrary(""));
+    EXPECT_EQ(library.Find("malloc"), nullptr);
+    EXPECT_FALSE(ZV::Testing::IsLoaded(LOADABLE_PATH));
+
+    DynamicLibrary(LOADABLE_PATH).KeepLoaded();
+    EXPECT_TRUE(ZV::Testing::IsLoaded(LOADABLE_PATH));
 }
 
 } // namespace

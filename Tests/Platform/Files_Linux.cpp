@@ -1,9 +1,7 @@
 #include <ZUZ/File.h>
 #include <ZUZ/Paths.h>
 #include <moxcore/Dir.h>
-#include <moxcore/DynamicLibrary.h>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +9,6 @@
 namespace {
 
 using moxcore::filesupport::Dir;
-using moxcore::utility::DynamicLibrary;
 
 TEST(File, AFullDiskFailsTheWriteItself)
 {
@@ -36,27 +33,6 @@ TEST(Paths, FollowTheXdgVariablesAtEachCall)
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(ZUZ::DirectoryRegistry::FindDirectory("moxshared.documents"), "/somebody/.local/share/Zuraver/");
     EXPECT_EQ(ZUZ::DirectoryRegistry::FindDirectory("unknown"), "");
-}
-
-TEST(DynamicLibrary, UnloadsUnlessKept)
-{
-    const auto isLoaded = [] {
-        void* module = dlopen(LOADABLE_PATH, RTLD_NOW | RTLD_NOLOAD);
-        return module && dlclose(module) == 0;
-    };
-    DynamicLibrary library;
-    library = DynamicLibrary(LOADABLE_PATH);
-    ASSERT_TRUE(library);
-    EXPECT_EQ(library.Find<int (*)(int)>("Twice")(21), 42);
-    EXPECT_EQ(library.Find("Missing"), nullptr);
-
-    library = DynamicLibrary("libNoSuchDriver.so.1");
-    EXPECT_FALSE(library || DynamicLibrary(""));
-    EXPECT_EQ(library.Find("malloc"), nullptr);
-    EXPECT_FALSE(isLoaded());
-
-    DynamicLibrary(LOADABLE_PATH).KeepLoaded();
-    EXPECT_TRUE(isLoaded());
 }
 
 } // namespace

@@ -14,5 +14,5 @@ int main()
     const bool hasEncoder =
         ZV::EncoderManager::GetEncoder(ZV::kHwEncoderType_Msdk, ZV::kHwAccCodecType_H264) != nullptr;
     ZV::Terminate();
-    return ZV::Failed(result) || !hasEncoder ? 1 : 0;
+    return ZV::Failed(result) || hasEncoder != HAS_INTEL_ENCODER ? 1 : 0;
 }

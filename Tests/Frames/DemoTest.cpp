@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 
 namespace ZV::Testing {
@@ -14,10 +15,10 @@ namespace {
 
 struct Image
 {
-    explicit Image(const std::filesystem::path& path)
+    explicit Image(const char* path)
     {
         int height = 0;
-        if (uint8_t* pixels = stbi_load(path.c_str(), &mWidth, &height, nullptr, 3)) {
+        if (uint8_t* pixels = stbi_load(path, &mWidth, &height, nullptr, 3)) {
             mSamples.assign(pixels, pixels + 3 * mWidth * height);
             stbi_image_free(pixels);
         }
@@ -30,24 +31,30 @@ struct Image
 class Demo : public testing::Test
 {
 protected:
+    Demo() { std::filesystem::current_path(mFolder.Path()); }
+    ~Demo() override { std::filesystem::current_path(mPreviousFolder); }
+
     /// Whether it succeeded. What it printed is then in mOutput.
     bool Run(const std::string& argument)
     {
-        const std::string command = "cd '" + mFolder.string() + "' && '" DEMO_PROGRAM "' " + argument + " >output 2>&1";
+        const std::string command = '"' + mProgram.string() + "\" " + argument + " >output 2>&1";
         const int status = std::system(command.c_str());
-        std::getline(std::ifstream(mFolder / "output"), mOutput, '\0');
+        std::getline(std::ifstream("output"), mOutput, '\0');
         return status == 0;
     }
 
-    const TemporaryFolder mTemporary;
-    const std::filesystem::path mFolder = mTemporary.Path();
+    // Under Wine these paths lack their drive, and the temporary folder is on another.
+    const std::filesystem::path mProgram = std::filesystem::absolute(DEMO_PROGRAM);
+    const std::filesystem::path mPicture = std::filesystem::absolute(DEMO_PICTURE);
+    const std::filesystem::path mPreviousFolder = std::filesystem::current_path();
+    const TemporaryFolder mFolder;
     std::string mOutput;
 };
 
 TEST_F(Demo, MakesThePictureOfTheDocumentation)
 {
     ASSERT_TRUE(Run("")) << mOutput;
-    const Image made(mFolder / "ContactSheet.png"), documented(DEMO_PICTURE);
+    const Image made("ContactSheet.png"), documented(mPicture.string().c_str());
     ASSERT_FALSE(made.mSamples.empty());
     ASSERT_EQ(made.mSamples.size(), documented.mSamples.size());
     size_t differing = 0;
@@ -63,9 +70,9 @@ TEST_F(Demo, ShowsTheUsersPictureTheRightWayUp)
     constexpr int kWidth = 176, kHeight = 99;
     std::vector<std::array<uint8_t, 3>> pixels(kWidth * kHeight, {0, 50, 200});
     std::fill_n(pixels.begin(), kWidth * 50, std::array<uint8_t, 3>{250, 120, 0});
-    ASSERT_TRUE(stbi_write_png((mFolder / "mine.png").c_str(), kWidth, kHeight, 3, pixels.data(), 0));
+    ASSERT_TRUE(stbi_write_png("mine.png", kWidth, kHeight, 3, pixels.data(), 0));
     ASSERT_TRUE(Run("mine.png")) << mOutput;
-    const Image made(mFolder / "ContactSheet.png");
+    const Image made("ContactSheet.png");
     const auto redAt = [&](int x, int y) { return made.mSamples.at(3 * (y * made.mWidth + x)); };
     EXPECT_EQ(redAt(100, 130), 250);
     EXPECT_EQ(redAt(100, 190), 0);
@@ -73,7 +80,7 @@ TEST_F(Demo, ShowsTheUsersPictureTheRightWayUp)
 
 TEST_F(Demo, AnswersAnUnreadableFileWithOneLine)
 {
-    std::ofstream(mFolder / "damaged.png") << "\x89PNG\r\n\x1a\n and no more";
+    std::ofstream("damaged.png") << "\x89PNG\r\n\x1a\n and no more";
     for (const std::string file : {"missing.png", "damaged.png", "."}) {
         EXPECT_FALSE(Run(file));
         EXPECT_TRUE(mOutput.starts_with("Demo: cannot read " + file + ": ")) << mOutput;

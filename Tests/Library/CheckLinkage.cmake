@@ -1,0 +1,47 @@
+# cmake -DLIBRARY=<file> -DHEADERS=<its public headers' folder> -DNM=<nm> -DOBJDUMP=<objdump> -P CheckLinkage.cmake
+#
+# A library exports nothing that its public headers do not name, and a DLL needs no other but Windows' and our own.
+
+cmake_minimum_required(VERSION 3.25)
+
+macro(run result)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE ${result} COMMAND_ERROR_IS_FATAL ANY)
+endmacro()
+
+if(LIBRARY MATCHES "\\.dll$")
+    run(tables ${OBJDUMP} -p ${LIBRARY})
+    string(REGEX MATCHALL "DLL Name: [^\n]*" imports "${tables}")
+    string(TOLOWER "${imports}" imports)
+    list(FILTER imports EXCLUDE REGEX ": (bcrypt|gdi32|kernel32|msvcrt|ole32|opengl32|shell32|user32|zuraverplatform)\\.dll")
+    if(imports)
+        message(SEND_ERROR "Imports ${imports}")
+    endif()
+    string(REGEX MATCH "Name Pointer] Table\n(\t[^\n]*\n)*" symbols "${tables}")
+    string(REGEX REPLACE "Name Pointer] Table|\t\\[[ 0-9]*] " "" symbols "${symbols}")
+else()
+    run(symbols ${NM} --dynamic --defined-only --format=just-symbols ${LIBRARY})
+endif()
+string(REGEX MATCHALL "[^\n]+" symbols "${symbols}")
+if(NOT symbols)
+    message(FATAL_ERROR "Exports nothing")
+endif()
+
+file(GLOB headers ${HEADERS}/*/*.h)
+run(interface ${CMAKE_COMMAND} -E cat ${headers})
+
+run(names c++filt --no-params ${symbols})
+string(REGEX REPLACE "\\[abi:cxx11]|(vtable|VTT|typeinfo|typeinfo name) for |(non-)?virtual thunk to " "" names "${names}")
+string(REGEX MATCHALL "[^\n]+" names "${names}")
+foreach(name IN LISTS names)
+    string(REGEX REPLACE "(::operator|[<(]).*" "" path "${name}")
+    string(REGEX MATCHALL "[^:~]+" parts "${path}")
+    list(GET parts 0 outermost)
+    if(name MATCHES "::" AND NOT interface MATCHES "namespace ${outermost}[ :]")
+        message(SEND_ERROR "Exports ${name}, from a foreign namespace")
+    endif()
+    foreach(part IN LISTS parts)
+        if(NOT interface MATCHES "[^A-Za-z0-9_]${part}[^A-Za-z0-9_]")
+            message(SEND_ERROR "Exports ${name}, which no public header declares")
+        endif()
+    endforeach()
+endforeach()
