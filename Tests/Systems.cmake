@@ -8,14 +8,19 @@ set(ZURAVER_NOT_ON_Windows
     ".*Reference"
     # They need the codec simulators, and so libavcodec.
     CodecLibraries "NVCUVID.*" "NVENC.*"
+    # They need the simulated RED kit.
+    Red RedHooks
     # They do nothing but steer the OpenCL layer, which is a Linux library beneath Wine.
     OpenCLDevices OpenCLDiscovery OpenCLMemory
     # It tries the dynamic linker of Linux.
     CUDAProcess)
 
-# Windows has one profile of each framework, and no codec libraries on any.
+# The same for whole folders. The failure sweep and the load test need all of the above.
+set(ZURAVER_FOLDERS_NOT_ON_Windows Robustness)
+
+# Windows has one profile of each framework, and neither codec libraries nor a RED kit on any.
 set(ZURAVER_PROFILES_ON_Linux ".*")
-set(ZURAVER_PROFILES_ON_Windows none intel cuda "intel[+]cuda" "cuda[+]nocodecs")
+set(ZURAVER_PROFILES_ON_Windows none intel cuda "intel[+]cuda" "cuda[+]nocodecs" ".*[+]nored")
 
 # Removes from the list named <profiles> those on which the program <name> does not run here.
 function(zuraver_keep_what_runs_here name profiles)

@@ -31,6 +31,7 @@ run(interface ${CMAKE_COMMAND} -E cat ${headers})
 
 run(names c++filt --no-params ${symbols})
 string(REGEX REPLACE "\\[abi:cxx11]|(vtable|VTT|typeinfo|typeinfo name) for |(non-)?virtual thunk to " "" names "${names}")
+string(REGEX REPLACE "construction [^\n]*-in-" "" names "${names}")
 string(REGEX MATCHALL "[^\n]+" names "${names}")
 foreach(name IN LISTS names)
     string(REGEX REPLACE "(::operator|[<(]).*" "" path "${name}")

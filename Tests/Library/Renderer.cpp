@@ -2,6 +2,7 @@
 
 #include <IB/HostVideoFrame.h>
 #include <Zuraver/Zuraver.h>
+#include <moxmediatypes/PixelFormats.h>
 
 #include <algorithm>
 
