@@ -12,8 +12,8 @@ set(ZURAVER_NOT_ON_Windows
     Red RedHooks
     # They do nothing but steer the OpenCL layer, which is a Linux library beneath Wine.
     OpenCLDevices OpenCLDiscovery OpenCLMemory
-    # It tries the dynamic linker of Linux.
-    CUDAProcess)
+    # They need the dynamic linker of Linux, with which the CUDA simulator hides entry points.
+    CUDALoader CUDAProcess)
 
 # The same for whole folders. The failure sweep and the load test need all of the above.
 set(ZURAVER_FOLDERS_NOT_ON_Windows Robustness)

@@ -60,7 +60,7 @@ TEST_F(WGL, EachStartMakesAHiddenWindowOfANewClassAndTerminateDestroysIt)
         GetClassNameA(window, name, sizeof(name));
         EXPECT_TRUE(std::string_view(name).starts_with("Offscreen")) << name;
         EXPECT_NE(std::exchange(previousClass, name), name);
-        EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, name, nullptr), window);
+        EXPECT_NE(GetAncestor(window, GA_PARENT), GetDesktopWindow()) << "It is not message-only.";
 
         const HGLRC context = ContextOf(device);
         ASSERT_TRUE(wglMakeCurrent(DeviceContextOf(device), context));

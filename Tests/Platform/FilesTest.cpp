@@ -10,6 +10,8 @@
 
 #include <thread>
 
+extern const bool kReplacingMayFailAnOpen;
+
 namespace {
 
 using moxcore::filesupport::Dir;
@@ -17,16 +19,21 @@ using moxcore::utility::DynamicLibrary;
 using std::filesystem::path;
 using ZUZ::File;
 
-std::string ReadAll(const path& name)
+std::string ReadAll(File& file)
 {
-    File file;
-    EXPECT_EQ(file.Create(name, File::Mode::kRead), 0);
     const size_t size = file.SizeOnDisk();
     std::string bytes(size + 1, '?');
     size_t bytesRead = 0;
     EXPECT_EQ(file.Read(bytes.data(), bytes.size(), bytesRead), 0);
     EXPECT_EQ(bytesRead, size);
     return bytes.substr(0, size);
+}
+
+std::string ReadAll(const path& name)
+{
+    File file;
+    EXPECT_EQ(file.Create(name, File::Mode::kRead), 0);
+    return ReadAll(file);
 }
 
 TEST(File, ReplacesAndAppendsBytesAsTheyAre)
@@ -75,7 +82,12 @@ TEST(File, RacingAtomicWritersNeverShowAPart)
         for (int i = 0; i < 30; ++i) {
             // Windows refuses to replace a file that is being read.
             static_cast<void>(ZUZ::WriteFileAtomically(name, content));
-            const std::string found = ReadAll(name);
+            File file;
+            if (file.Create(name, File::Mode::kRead) < 0) {
+                EXPECT_TRUE(kReplacingMayFailAnOpen);
+                continue;
+            }
+            const std::string found = ReadAll(file);
             EXPECT_TRUE(found == contents[0] || found == contents[1]);
         }
     };

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+extern const bool kReplacingMayFailAnOpen = false;
+
 namespace {
 
 using moxcore::filesupport::Dir;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+extern const bool kReplacingMayFailAnOpen = true;
+
 namespace {
 
 using std::filesystem::path;

@@ -18,6 +18,9 @@ ZV_API void Initialize(bool useCUDA, bool useOpenCL, bool reserved, bool hostMod
 /// Answers one Initialize, and does nothing when none is outstanding. The last call waits for the work in flight, takes
 /// every context down and ends the library's threads. The caller may hold a device's exclusive access, but not a
 /// shared reservation. Devices, frames and events that the host still holds stay safe to query and to release.
+///
+/// A process may exit without it, but the library may be unloaded only after it. On Windows neither function may be
+/// called from DllMain or from a DLL's static constructors and destructors, where no thread can be waited for.
 ZV_API void Terminate();
 
 } // namespace ZV

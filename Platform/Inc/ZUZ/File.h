@@ -44,7 +44,8 @@ private:
 };
 
 /// Writes under a unique temporary name beside `path`, then renames: other threads and processes see the old content or
-/// the new, never a part. On failure the old file stays, and no temporary one does.
+/// the new, never a part. On failure the old file stays, and no temporary one does. On Windows the file cannot be
+/// replaced while it is open, and may fail to open while it is being replaced.
 [[nodiscard]] ZV_PLATFORM_API int32_t WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace ZUZ
