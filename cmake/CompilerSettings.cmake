@@ -37,11 +37,13 @@ if(WIN32)
     add_compile_definitions(WIN32_LEAN_AND_MEAN)
 endif()
 
+# For the code of a shared library. g++ makes inline variables unique symbols, and Linux unloads no library that has one.
+set(ZURAVER_UNLOADABLE $<$<AND:$<PLATFORM_ID:Linux>,$<CXX_COMPILER_ID:GNU>>:-fno-gnu-unique>)
+
 # zuraver_limit_exports(<target> <namespace>...)
 #
-# The standard library and Boost make their templates visible whatever the preset says, and some of those symbols would
-# keep a library from ever being unloaded. This leaves only what is marked for export within the namespaces, and outside
-# any namespace. A DLL exports nothing else to begin with.
+# The standard library and Boost make their templates visible whatever the preset says. This leaves only what is marked
+# for export within the namespaces, and outside any namespace. A DLL exports nothing else to begin with.
 function(zuraver_limit_exports target)
     if(WIN32)
         return()
