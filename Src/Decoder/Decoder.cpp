@@ -91,7 +91,7 @@ Decoder::Decoder(const DevicePtr& device) : mDevice(device) {}
 
 Decoder::~Decoder() = default;
 
-bool Decoder::CanDecode(DevicePtr device, CRect rect, int64_t frameDuration, VtPixelFormat format)
+bool Decoder::CanDecode(DevicePtr device, CRect rect, moxmediatypes::FrameRate frameDuration, VtPixelFormat format)
 {
     return DecoderCUDA::CanDecode(device, rect, frameDuration, format);
 }

@@ -183,7 +183,7 @@ bool DecoderCUDA::IsSupported(const DevicePtr& device)
     return device && device->GetFramework() == kDeviceFramework_CUDA && LoadNVCUVID();
 }
 
-bool DecoderCUDA::CanDecode(const DevicePtr& device, const CRect& rect, int64_t frameDuration, VtPixelFormat format)
+bool DecoderCUDA::CanDecode(const DevicePtr& device, const CRect& rect, moxmediatypes::FrameRate frameDuration, VtPixelFormat format)
 {
     if (!IsSupported(device) || format != kDecoderFormat_H264 || frameDuration <= 0 || rect.IsEmpty())
         return false;
@@ -193,7 +193,7 @@ bool DecoderCUDA::CanDecode(const DevicePtr& device, const CRect& rect, int64_t 
         return macroblocks < kOldEngineMacroblockLimit;
     return rect.Width() >= kMinWidth && rect.Width() <= kMaxSide && rect.Height() >= kMinHeight &&
            rect.Height() <= kMaxSide &&
-           macroblocks * kDecoderTicksPerSecond / frameDuration <= kMaxMacroblocksPerSecond;
+           macroblocks * moxmediatypes::kTicksPerSecond / frameDuration <= kMaxMacroblocksPerSecond;
 }
 
 DecoderCUDA::DecoderCUDA(const DevicePtr& device)

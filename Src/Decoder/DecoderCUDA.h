@@ -11,7 +11,7 @@ class DecoderCUDA final : public DecoderBase
 {
 public:
     static bool IsSupported(const DevicePtr& device);
-    static bool CanDecode(const DevicePtr& device, const CRect& rect, int64_t frameDuration, VtPixelFormat format);
+    static bool CanDecode(const DevicePtr& device, const CRect& rect, moxmediatypes::FrameRate frameDuration, VtPixelFormat format);
 
     /// For the device's present context.
     explicit DecoderCUDA(const DevicePtr& device);

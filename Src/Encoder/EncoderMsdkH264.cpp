@@ -55,7 +55,7 @@ VAV::TXError StartStream(VAV::Doveza& wrapper, const H264EncodeSettings& setting
     const uint32_t speed = settings.mDovezaCode1 < VAV::kFastestSpeed ? settings.mDovezaCode1 + 1 : 0;
     const double frameRate = settings.mFrameDuration == H264EncodeSettings::kFrameDuration_Unset
                                  ? 0
-                                 : double{H264EncodeSettings::kTicksPerSecond} / settings.mFrameDuration;
+                                 : double{moxmediatypes::kTicksPerSecond} / settings.mFrameDuration;
     const uint32_t keyFrameInterval =
         settings.mGOPLength != 0 ? settings.mGOPLength : static_cast<uint32_t>(std::min<double>(frameRate, UINT32_MAX));
 

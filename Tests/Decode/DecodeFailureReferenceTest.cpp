@@ -18,7 +18,7 @@ GOPRecordHeader& HeaderOf(const VideoFrameRef& source)
 
 TEST_F(DecodeTest, RefusesWhatItCannotServe)
 {
-    const Clip& clip = SmallClip();
+    const StreamClip& clip = SmallClip();
     VideoFrameRef frame;
     const auto getFrame = [&](const VideoFrameRef& source, int width = 64, int64_t denominator = 1) {
         return mDecoder->GetFrame(source, frame, {}, 0, denominator, width, 32, {}, {}, {});
@@ -51,7 +51,7 @@ TEST_F(DecodeTest, FillsAFrameWhosePictureIsNotInItsGOP)
 
 TEST_F(DecodeTest, GetsOverDamagedStreams)
 {
-    const Clip& clip = SmallClip();
+    const StreamClip& clip = SmallClip();
     EXPECT_TRUE(ShowsFailure(Request(MakeGOPFrame({}, 64, 32), 0)));
     EXPECT_TRUE(ShowsFailure(Request(MakeGOPFrame(FFmpeg::MakeStream(64, 32, 1, "-pix_fmt yuv444p"), 64, 32), 0)));
 
@@ -81,7 +81,7 @@ TEST_F(DecodeTest, GetsOverDamagedStreams)
 
 TEST_F(DecodeTest, NeitherDeliversNorCachesAPictureThatWasNotCopied)
 {
-    const Clip& clip = SmallClip();
+    const StreamClip& clip = SmallClip();
     for (const char* call : {"cuvidMapVideoFrame64", "cuLaunchGridAsync"}) {
         SCOPED_TRACE(call);
         const VideoFrameRef source = clip.Source();
@@ -114,7 +114,7 @@ TEST_F(DecodeTest, FailsEveryFrameOnceTheDeviceHasFaulted)
 
 TEST_F(DecodeTest, NeverPassesOffAWrongPictureWhicheverCallFails)
 {
-    const Clip clip(48, 16, 3);
+    const StreamClip clip(48, 16, 3);
     // Loads both kernels. One that is not found stays missing for as long as the context lasts.
     EXPECT_TRUE(ShowsFailure(Request(clip.Source(), 3)));
 

@@ -18,13 +18,13 @@ TEST_F(DecodeTest, GivesFFmpegsPicturesToSeveralThreadsInAnyOrder)
 {
     const struct
     {
-        Clip mClip;
+        StreamClip mClip;
         GOPOptions mOptions;
     } gops[] = {
-        {Clip(64, 48, 25), {}},
-        {Clip(70, 38, 7, "-r 30000/1001"), {.mFirstFrameNumber = int64_t{1} << 40}},
-        {Clip(64, 64, 7, "-flags +ildct+ilme -top 1"), {.mFirstFrameNumber = 100, .mFieldType = kFieldType_UpperFirst}},
-        {Clip(50, 18, 5, "-bf 0 -pix_fmt yuvj420p"), {.mFirstFrameNumber = 7, .mIsVideoRange = false, .mIs709 = false}},
+        {StreamClip(64, 48, 25), {}},
+        {StreamClip(70, 38, 7, "-r 30000/1001"), {.mFirstFrameNumber = int64_t{1} << 40}},
+        {StreamClip(64, 64, 7, "-flags +ildct+ilme -top 1"), {.mFirstFrameNumber = 100, .mFieldType = kFieldType_UpperFirst}},
+        {StreamClip(50, 18, 5, "-bf 0 -pix_fmt yuvj420p"), {.mFirstFrameNumber = 7, .mIsVideoRange = false, .mIs709 = false}},
     };
     std::vector<std::function<void()>> checks;
     for (const auto& gop : gops) {
@@ -78,7 +78,7 @@ TEST_F(DecodeTest, PicturesConvertToTheColourThatWasEncoded)
 
 TEST_F(DecodeTest, ParsesAGOPOnceForAllItsPictures)
 {
-    const Clip& clip = SmallClip();
+    const StreamClip& clip = SmallClip();
     moxcore::debug::SetTraceLevel("GPU264Decode", 6);
 
     // Those that were not asked for come from the cache.
@@ -112,7 +112,7 @@ TEST_F(DecodeTest, ParsesAGOPOnceForAllItsPictures)
 
 TEST_F(DecodeTest, ScalesToEachRequestsOwnSize)
 {
-    const Clip& clip = SmallClip();
+    const StreamClip& clip = SmallClip();
     const VideoFrameRef source = clip.Source();
 
     // Both are pending when the smaller pictures come.
@@ -138,7 +138,7 @@ TEST_F(DecodeTest, KeepsSixHardwareDecoders)
 
 TEST_F(DecodeTest, LeavesASurfaceAloneUntilItHasBeenCopied)
 {
-    const Clip& clip = SmallClip();
+    const StreamClip& clip = SmallClip();
     Simulation::Set("NVCUVID_SURFACES_USED", 4);
     Simulation::Set("NVCUVID_MAP_DELAY_MS", 5);
     moxcore::debug::SetTraceLevel("GPU264Decode", 4);

@@ -1,5 +1,5 @@
 // What holds for both encoders.
-#include "Clip.h"
+#include "EncodeFixture.h"
 
 #include <thread>
 
@@ -19,7 +19,7 @@ TEST_P(BothEncoders, WriteExactlyThePicturesGiven)
 {
     const struct
     {
-        Clip mClip;
+        WaveClip mClip;
         uint32_t mFrameCount;
         int mPictures;
     } cases[] = {

@@ -1,4 +1,4 @@
-#include "Clip.h"
+#include "EncodeFixture.h"
 
 #include <cstdlib>
 
@@ -23,7 +23,7 @@ protected:
 TEST_F(IntelEncoder, PutsTheSettingsIntoTheStream)
 {
     mClip = {96, 64};
-    mSettings->mFrameDuration = H264EncodeSettings::kTicksPerSecond * 1001 / 30000;
+    mSettings->mFrameDuration = moxmediatypes::kTicksPerSecond * 1001 / 30000;
     mSettings->mPixelAspectRatio = {40, 33};
     mSettings->mFieldType = moxmediatypes::kFieldType_LowerFirst;
     mSettings->mGOPLength = 4;

@@ -1,4 +1,4 @@
-#include "Clip.h"
+#include "EncodeFixture.h"
 #include "GOPRecord.h"
 
 #include "Drivers/CUDA.h"
@@ -20,7 +20,7 @@ TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
 {
     const struct
     {
-        Clip mClip;
+        WaveClip mClip;
         int32_t mBitRate;
         uint32_t mFrameCount;
         Result mExpected;

@@ -1,4 +1,4 @@
-#include "../Frames/FrameFixture.h"
+#include "FrameFixture.h"
 #include "QueueHold.h"
 #include "RedFrame.h"
 

@@ -2,8 +2,8 @@
 
 #include "FailureSweep.h"
 
-#include "Encode/Clip.h"
-#include "Frames/FrameFixture.h"
+#include "EncodeFixture.h"
+#include "FrameFixture.h"
 #include "GOPRecord.h"
 #include "PluginHost.h"
 #include "RedFrame.h"
@@ -83,7 +83,7 @@ Outcome Decode(const DevicePtr& device, int input)
 }
 
 /// Whether a stream holds exactly these pictures of the clip. Most runs give the same bytes, so ffmpeg is asked once.
-bool Holds(const Bytes& stream, const Clip& clip, int first, int count)
+bool Holds(const Bytes& stream, const WaveClip& clip, int first, int count)
 {
     static std::map<std::pair<Bytes, int>, bool> verdicts;
     const auto [verdict, isNew] = verdicts.try_emplace({stream, first});
@@ -99,7 +99,7 @@ bool Holds(const Bytes& stream, const Clip& clip, int first, int count)
 Outcome Encode(const DevicePtr&, int input)
 {
     constexpr int kPictures = 7; // More than the encoder has buffers for.
-    const Clip clip{32 + 16 * input, 32};
+    const WaveClip clip{32 + 16 * input, 32};
     const TemporaryFolder folder;
     const std::filesystem::path path = folder.Path() / "clip.h264";
     const auto settings = boost::make_shared<H264EncodeSettings>();

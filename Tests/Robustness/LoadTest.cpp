@@ -1,8 +1,8 @@
 // Eight threads do all that a host may do at once on two devices, and the library is terminated under them. The
 // simulators' setting LOAD_SECONDS makes the run longer.
 
-#include "Decode/DecodeFixture.h"
-#include "Frames/FrameFixture.h"
+#include "DecodeFixture.h"
+#include "FrameFixture.h"
 
 #include <moxcore/DebugMonitor.h>
 

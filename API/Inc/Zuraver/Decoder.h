@@ -4,6 +4,7 @@
 #include "Zuraver/VideoFrame.h"
 
 #include <RN/SDKTypes.h>
+#include <moxmediatypes/FrameRate.h>
 #include <boost/smart_ptr/weak_ptr.hpp>
 
 namespace ZV {
@@ -13,9 +14,6 @@ using DecoderPtr = boost::shared_ptr<Decoder>;
 
 /// The plug-in SDK's code for compressed H.264 frames.
 inline constexpr VtPixelFormat kDecoderFormat_H264 = 0x34504d40;
-
-/// The unit of CanDecode's frame duration. It is not that of moxmediatypes::FrameRate.
-inline constexpr int64_t kDecoderTicksPerSecond = 254'016'000'000;
 
 /// The start of a GOP record, little-endian. The GOP's elementary stream follows at once.
 struct GOPRecordHeader
@@ -35,7 +33,8 @@ class ZV_API Decoder
 {
 public:
     /// Whether the device decodes such a stream, and fast enough to play it. False for a duration below 1.
-    static bool CanDecode(DevicePtr device, ZUZ::ParamRect<CRect> rect, int64_t frameDuration, VtPixelFormat format);
+    static bool CanDecode(DevicePtr device, ZUZ::ParamRect<CRect> rect, moxmediatypes::FrameRate frameDuration,
+                          VtPixelFormat format);
 
     /// Whether this is a CUDA device with a context, on a machine with the decoder library.
     static bool HasDecoder(DevicePtr device);

@@ -5,6 +5,7 @@
 
 #include <ZUZ/InterfaceRef.h>
 #include <moxcore/Strings.h>
+#include <moxmediatypes/FrameRate.h>
 #include <moxmediatypes/PixelAspectRatio.h>
 
 namespace ZV {
@@ -33,7 +34,6 @@ struct ZV_API EncodeSettings
 
 struct ZV_API H264EncodeSettings : EncodeSettings
 {
-    static constexpr int64_t kTicksPerSecond = 254'016'000'000;
     static constexpr int64_t kFrameDuration_Unset = INT64_MAX;
     static constexpr uint32_t kRateControl_Constant = 0;
     static constexpr uint32_t kRateControl_Variable = 2;
@@ -45,8 +45,8 @@ struct ZV_API H264EncodeSettings : EncodeSettings
     /// For NVIDIA at most 1920 by 1088.
     uint32_t mWidth = 0;
     uint32_t mHeight = 0;
-    /// Intel only, in ticks.
-    int64_t mFrameDuration = kFrameDuration_Unset;
+    /// Intel only.
+    moxmediatypes::FrameRate mFrameDuration = kFrameDuration_Unset;
     moxmediatypes::PixelAspectRatio mPixelAspectRatio;
     /// A moxmediatypes::FieldType. NVIDIA codes every picture as a frame.
     uint32_t mFieldType = 0;

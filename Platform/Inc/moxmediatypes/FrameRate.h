@@ -8,8 +8,9 @@ namespace moxmediatypes {
 /// A rate, given as the duration of one frame in ticks.
 using FrameRate = int64_t;
 
-/// Every usual rate, those of the form n * 1000 / 1001 included, lasts a whole number of these ticks.
-inline constexpr int64_t kTicksPerSecond = 705'600'000;
+/// Every usual rate, those of the form n * 1000 / 1001 included, lasts a whole number of these ticks. The codecs take
+/// their frame durations in the same unit.
+inline constexpr int64_t kTicksPerSecond = 254'016'000'000;
 inline constexpr FrameRate kFrameRate_Unknown = INT64_MAX;
 
 /// Frames per second.

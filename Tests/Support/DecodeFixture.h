@@ -8,9 +8,9 @@
 namespace ZV::Testing {
 
 /// A GOP that the ffmpeg program has made, and its own decoding of it.
-struct Clip
+struct StreamClip
 {
-    Clip(int width, int height, int frames, const std::string& options = {})
+    StreamClip(int width, int height, int frames, const std::string& options = {})
         : mStream(FFmpeg::MakeStream(width, height, frames, options)), mVideo(FFmpeg::Decode(mStream))
     {}
 
@@ -26,9 +26,9 @@ struct Clip
     FFmpeg::Video mVideo;
 };
 
-inline const Clip& SmallClip()
+inline const StreamClip& SmallClip()
 {
-    static const Clip clip(64, 32, 10);
+    static const StreamClip clip(64, 32, 10);
     return clip;
 }
 
@@ -62,7 +62,7 @@ protected:
 
     FrameCache& Cache() const { return mDevice->GetDeviceMemoryManager()->GetFrameCache(); }
 
-    static ::testing::AssertionResult Shows(const VideoFrameRef& frame, const Clip& clip, int index)
+    static ::testing::AssertionResult Shows(const VideoFrameRef& frame, const StreamClip& clip, int index)
     {
         if (!WaitForPicture(frame))
             return ::testing::AssertionFailure() << "picture " << index << " failed";

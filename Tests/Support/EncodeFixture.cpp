@@ -1,4 +1,4 @@
-#include "Clip.h"
+#include "EncodeFixture.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ constexpr int kPadding = 12;
 class Waves
 {
 public:
-    Waves(const Clip& clip, int number)
+    Waves(const WaveClip& clip, int number)
     {
         for (int x = 0; x < clip.mWidth; ++x)
             mColumns.push_back(
@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-Result Clip::Encode(Encoder& encoder, int number) const
+Result WaveClip::Encode(Encoder& encoder, int number) const
 {
     const Waves waves(*this, number);
     const int rowBytes = mWidth * 4 + kPadding;
@@ -56,7 +56,7 @@ Result Clip::Encode(Encoder& encoder, int number) const
     return encoder.EncodeFrame(top, pitch, 0, mHeight);
 }
 
-FFmpeg::Bytes Clip::NV12(int number) const
+FFmpeg::Bytes WaveClip::NV12(int number) const
 {
     const Waves waves(*this, number);
     const int width = mWidth + mWidth % 2;
@@ -75,7 +75,7 @@ FFmpeg::Bytes Clip::NV12(int number) const
 
 EncoderTest::EncoderTest()
 {
-    mSettings->mFrameDuration = H264EncodeSettings::kTicksPerSecond / 25;
+    mSettings->mFrameDuration = moxmediatypes::kTicksPerSecond / 25;
     mSettings->mBitRate = 4;
     mSettings->mFrameCount = 15;
 }

@@ -12,7 +12,7 @@ namespace ZV::Testing {
 inline constexpr double kMinPSNR = 35;
 
 /// Waves that move at different speeds in the three channels, so that no two pictures are alike.
-struct Clip
+struct WaveClip
 {
     /// Gives the picture to the encoder in padded rows, which every odd picture has bottom-up.
     Result Encode(Encoder& encoder, int number) const;
@@ -46,7 +46,7 @@ protected:
 
     const TemporaryFolder mFolder;
     std::filesystem::path mPath = mFolder.Path() / "clip.h264";
-    Clip mClip;
+    WaveClip mClip;
     const boost::shared_ptr<H264EncodeSettings> mSettings = boost::make_shared<H264EncodeSettings>();
     EncoderPtr mEncoder;
 };
