@@ -6,6 +6,8 @@
 #include <boost/smart_ptr/make_shared.hpp>
 #include <boost/smart_ptr/weak_ptr.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -109,6 +111,28 @@ TEST_F(Red, OnlyTightRowsOfFloatsAreWrittenDirectly)
         EXPECT_TRUE(PicturesMatch(picture.Read(), mFrame.mExpected)) << padding;
         EXPECT_EQ(LaunchCount() - before, launches);
     }
+}
+
+TEST_F(Red, OtherDestinationsTakeASecondConversion)
+{
+    const int rowBytes = kWidth * 4 + 8;
+    const DeviceBuffer bytes(mDevice, static_cast<size_t>(rowBytes) * kHeight);
+    ASSERT_EQ(Debayer(bytes.Get(), rowBytes, kPixelFormat_BGRA_4444_8u, mFrame.mBlock), kResult_Success);
+    const std::vector<uint8_t> written = bytes.Read();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                // Clamped, and rounded half up.
+                const float value = std::clamp(mFrame.mExpected.At(x, y)[c], 0.0f, 1.0f);
+                ASSERT_EQ(written[y * rowBytes + x * 4 + c], static_cast<uint8_t>(std::floor(value * 255 + 0.5f)))
+                    << x << ", " << y << ", channel " << c;
+            }
+        }
+    }
+    // The host's floats are laid out as the hub's.
+    const DevicePicture floats(mDevice, Picture(kWidth, kHeight), kFloat, 2);
+    ASSERT_EQ(Debayer(floats.Get(), floats.RowBytes(), kPixelFormat_BGRA_4444_32f, mFrame.mBlock), kResult_Success);
+    EXPECT_TRUE(PicturesMatch(floats.Read(), mFrame.mExpected));
 }
 
 TEST_F(Red, ABadBlockOrPitchNeverReachesTheKit)

@@ -13,7 +13,8 @@
 namespace ZV {
 namespace {
 
-constexpr PixelFormat kOutputFormat = moxmediatypes::kPixelFormat_BGRA_4444_32f;
+/// What the kit writes. A scratch image of it goes to any other destination through the converters of the hub.
+constexpr PixelFormat kOutputFormat = kPixelFormat_GPU_BGRA_4444_32f;
 constexpr int kOutputPixelBytes = kOutputFormat.BytesPerPixel();
 
 bool HasRedEngine(const Device& device)
