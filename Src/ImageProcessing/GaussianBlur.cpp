@@ -106,6 +106,10 @@ Result GaussianBlur(const DevicePtr& device, const void* source, int sourceRowBy
     const Image input{source, sourceRowBytes, sourceWidth, sourceHeight};
     const Image output{destination, destinationRowBytes, destinationWidth, destinationHeight};
 
+    const bool isSameImage = source == destination && sourceRowBytes == destinationRowBytes &&
+                             sourceWidth == destinationWidth && sourceHeight == destinationHeight;
+    if (!horizontal && !vertical && isSameImage)
+        return kResult_Success;
     // A pass reads its input a second time after writing, so a blur in place always takes both steps.
     if (!(horizontal && vertical) && source != destination)
         return vertical ? verticalStep(input, output) : horizontalStep(input, output);

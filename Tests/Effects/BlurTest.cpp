@@ -166,9 +166,14 @@ TEST_F(GaussianBlurs, WorkInPlace)
     const Picture source = Shapes(35, 9);
     for (const Settings& settings : {Settings{2, 3}, Settings{2, 0}, Settings{0, 3}, Settings{0, 0}}) {
         const DevicePicture picture(mDevice, source);
+        const uint64_t before = LaunchCount();
         ASSERT_EQ(GaussianBlur(mDevice, picture.Get(), picture.RowBytes(), 35, 9, picture.Get(), picture.RowBytes(), 35,
                                9, kFloat, settings.mSigmaX, settings.mSigmaY, true, QX_BlurDirection_Both, false),
                   kResult_Success);
+        // With nothing to filter, the picture is already where it belongs, and no scratch image can be missing.
+        if (settings.mSigmaX == 0 && settings.mSigmaY == 0) {
+            EXPECT_EQ(LaunchCount(), before);
+        }
         EXPECT_TRUE(PicturesMatch(picture.Read(), Blur(source, 35, 9, settings)));
     }
 }
