@@ -1,8 +1,8 @@
 // Blurs whose cost does not depend on their radius. Zuraver.h gives the rules of all buffer operations.
 //
 // A sigma is the standard deviation of the Gaussian, in pixels. One that is not above 0 leaves its direction
-// unfiltered. One that is too large for single precision, which happens from about 4000 on, gives kResult_Failure, and
-// nothing is enqueued.
+// unfiltered. One that is too large for single precision, which happens for many values from 4215 on, gives
+// kResult_Failure, and nothing is enqueued.
 #pragma once
 
 #include "Zuraver/PixelFormats.h"

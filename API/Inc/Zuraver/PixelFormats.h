@@ -38,7 +38,9 @@ inline constexpr moxmediatypes::PixelFormat kPixelFormat_RGB_444_12u_HLG{moxmedi
                                                                          0x00040006};
 
 /// The format of an OpenCL image that holds such pixels, or one plane of them. Four channels are always CL_RGBA,
-/// whatever their order in memory.
+/// whatever their order in memory. It is chosen by depth and layout alone, so it describes the memory only where every
+/// channel fills 8, 16 or 32 bits and 4:4:4 pixels have four: not for 10-, 12- and 15-bit codes, nor for the three
+/// 16-bit words of PQ and HLG. CopyBufferToImage refuses those.
 ZV_API cl_image_format GetCLImageFormat(moxmediatypes::PixelFormat format);
 
 } // namespace ZV
