@@ -180,26 +180,6 @@ TEST_F(Bayer, TwoPassesLeaveAGreyEdgeSharpAndWithoutFringes)
     EXPECT_EQ(PoolBufferCount(), 1U);
 }
 
-TEST_F(Bayer, KernelsThatNoQualityChoosesDoAsTheyAreNamed)
-{
-    static const CachedKernel kBayered("PixelFormatConvert_Bayer",
-                                       "PixelFormatConvert_Bayer_To_BGRA_4444_32f_Bayered_Kernel");
-    static const CachedKernel kNearest("PixelFormatConvert_Bayer",
-                                       "PixelFormatConvert_Bayer_To_BGRA_4444_32f_Nearest_Kernel");
-    const RawFrame raw(Greys(2, {1, 2, 3, 4}));
-    const DeviceBuffer source(mDevice, raw.Bytes());
-    const auto run = [&](const CachedKernel& kernel) {
-        const DevicePicture result(mDevice, Picture(2, 2));
-        EXPECT_EQ(LaunchKernel(*mDevice, kernel, Cover(*mDevice, 1, 1), source.Get(), result.Get(), kSampleOffset / 4,
-                               raw.mRowBytes / 4, false, raw.mFormat, 2, false, kFloat, 2, 2, false, float4{9, 9, 9, 1},
-                               BayerHeader::kMatrixIndex, false),
-                  kResult_Success);
-        return result.Read().mPixels;
-    };
-    EXPECT_EQ(run(kBayered), (std::vector<Pixel>{{0, 0, 1, 1}, {0, 2, 0, 1}, {0, 3, 0, 1}, {4, 0, 0, 1}}));
-    EXPECT_EQ(run(kNearest), (std::vector<Pixel>{{4, 2, 1, 1}, {4, 2, 1, 1}, {4, 3, 1, 1}, {4, 3, 1, 1}}));
-}
-
 TEST_F(Bayer, RefusesBadInputAndWritesNothing)
 {
     const std::pair<const char*, void (*)(RawFrame&)> cases[] = {

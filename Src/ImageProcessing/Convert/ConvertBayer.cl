@@ -86,23 +86,6 @@ ZV_INLINE Samples ReadSamples(Mosaic mosaic, Place at)
     return s;
 }
 
-/// The mosaic itself: each pixel has only the colour that was measured there.
-ZV_INLINE Cell DemosaicBayered(Samples s)
-{
-    const Cell cell = {make_float4(0.0f, 0.0f, s.r00, 1.0f), make_float4(0.0f, s.g10, 0.0f, 1.0f),
-                       make_float4(0.0f, s.g01, 0.0f, 1.0f), make_float4(s.b11, 0.0f, 0.0f, 1.0f)};
-    return cell;
-}
-
-/// The cell's red and blue, and the green of the pixel's own row.
-ZV_INLINE Cell DemosaicNearest(Samples s)
-{
-    const float4 upper = make_float4(s.b11, s.g10, s.r00, 1.0f);
-    const float4 lower = make_float4(s.b11, s.g01, s.r00, 1.0f);
-    const Cell cell = {upper, upper, lower, lower};
-    return cell;
-}
-
 ZV_INLINE Cell DemosaicLinear(Samples s)
 {
     const Cell cell = {
@@ -160,28 +143,22 @@ ZV_INLINE void WriteCell(Cell cell, Output output, Place at)
     WriteRecolored(cell.p11, output, at.x + 1, at.y + 1);
 }
 
-// Samples are floats, whatever inDeviceFormat says.
-#define ZV_ONE_PASS_KERNEL(method)                                                                                     \
-    ZV_KERNEL(PixelFormatConvert_Bayer_To_BGRA_4444_32f_##method##_Kernel, (const __global float*, inSrcBuffer),       \
-              (__global float4*, outDest), (int, inSrcOffset), (int, inSrcPitch), (int, inSrcFlip),                    \
-              (DevicePixelFormat, inDeviceFormat), (int, inDestPitch), (int, inDestFlip),                              \
-              (DevicePixelFormat, destDeviceFormat), (int, inWidth), (int, inHeight), (int, inSwapRB),                 \
-              (float4, inClip), (int, inMatrixOffset), (int, inApplyGamma),                                            \
-              ZV_LOCAL_ARRAY(float, matrix, kMatrixSize), inXY)                                                        \
-    {                                                                                                                  \
-        (void)inDeviceFormat;                                                                                          \
-        LoadMatrix(matrix, inSrcBuffer + inMatrixOffset, inSwapRB);                                                    \
-        if (!IsInside(inXY * 2, inWidth, inHeight))                                                                    \
-            return;                                                                                                    \
-        const Place at = PlaceOf(inXY, inWidth, inHeight);                                                             \
-        const Mosaic mosaic = MakeMosaic(inSrcBuffer + inSrcOffset, inSrcPitch, inHeight, inSrcFlip, false);           \
-        const Output output = {outDest,    inDestPitch, destDeviceFormat, inHeight,                                    \
-                               inDestFlip, matrix,      inClip,           inApplyGamma};                               \
-        WriteCell(Demosaic##method(ReadSamples(mosaic, at)), output, at);                                              \
-    }
-ZV_ONE_PASS_KERNEL(Bayered)
-ZV_ONE_PASS_KERNEL(Nearest)
-ZV_ONE_PASS_KERNEL(Linear)
+/// Bilinear interpolation in one pass. Samples are floats, whatever inDeviceFormat says.
+ZV_KERNEL(PixelFormatConvert_Bayer_To_BGRA_4444_32f_Linear_Kernel, (const __global float*, inSrcBuffer),
+          (__global float4*, outDest), (int, inSrcOffset), (int, inSrcPitch), (int, inSrcFlip),
+          (DevicePixelFormat, inDeviceFormat), (int, inDestPitch), (int, inDestFlip),
+          (DevicePixelFormat, destDeviceFormat), (int, inWidth), (int, inHeight), (int, inSwapRB), (float4, inClip),
+          (int, inMatrixOffset), (int, inApplyGamma), ZV_LOCAL_ARRAY(float, matrix, kMatrixSize), inXY)
+{
+    (void)inDeviceFormat;
+    LoadMatrix(matrix, inSrcBuffer + inMatrixOffset, inSwapRB);
+    if (!IsInside(inXY * 2, inWidth, inHeight))
+        return;
+    const Place at = PlaceOf(inXY, inWidth, inHeight);
+    const Mosaic mosaic = MakeMosaic(inSrcBuffer + inSrcOffset, inSrcPitch, inHeight, inSrcFlip, false);
+    const Output output = {outDest, inDestPitch, destDeviceFormat, inHeight, inDestFlip, matrix, inClip, inApplyGamma};
+    WriteCell(DemosaicLinear(ReadSamples(mosaic, at)), output, at);
+}
 
 /// The first of two passes. It leaves the camera's colours in the Vivara space, in the order in which it read the rows.
 ZV_KERNEL(PixelFormatConvert_Bayer_To_BGRA_4444_32f_Vivara_Green_Kernel, (const __global float*, inSrcBuffer),
