@@ -10,10 +10,11 @@ namespace ZV {
 
 Result ConvertFrame(const VideoFrameRef& source, const VideoFrameRef& destination, RenderQuality quality)
 {
+    // A call without a destination throws before the RED frame has lost its place in the frame cache.
+    const auto to = FramePixels::InAnyLayout(destination);
     if (IsRedFormat(source->GetPixelFormat()))
         Require<IGPUVideoFrame>(source)->SetGuid({});
     const auto from = FramePixels::InAnyLayout(source);
-    const auto to = FramePixels::InAnyLayout(destination);
     const DevicePtr device = GetFrameDevice(source);
     const RecycledMemoryPtr block = GetFrameBlock(source);
     if (!to.Covers(from) || !HoldsRawData(from, block))
