@@ -69,15 +69,19 @@ public:
         return entry->second.get();
     }
 
-    /// The address of a CUDA module's taps. Null unless both modules have theirs.
+    /// The address of a CUDA module's taps. Null unless both modules have theirs. Like a kernel, it is looked for once.
     void* FindTable(Device& device, PixelFormat format)
     {
-        for (size_t i = 0; i < kCUDAModules.size(); ++i) {
-            if (mTables[i] != 0)
-                continue;
-            const auto module = static_cast<CUmodule>(device.FindModule(kCUDAModules[i]));
-            if (!module || CUDA().cuModuleGetGlobal(&mTables[i], nullptr, module, "LPFCoefficients") != CUDA_SUCCESS)
-                return nullptr;
+        if (!mHasLookedForTables) {
+            mHasLookedForTables = true;
+            for (size_t i = 0; i < kCUDAModules.size(); ++i) {
+                const auto module = static_cast<CUmodule>(device.FindModule(kCUDAModules[i]));
+                if (!module ||
+                    CUDA().cuModuleGetGlobal(&mTables[i], nullptr, module, "LPFCoefficients") != CUDA_SUCCESS) {
+                    mTables = {};
+                    break;
+                }
+            }
         }
         return ToPointer(mTables[ToDevicePixelFormat(format)]);
     }
@@ -85,6 +89,7 @@ public:
 private:
     std::map<std::pair<std::string_view, std::string>, DriverHandle<void*>> mKernels;
     std::array<CUdeviceptr, kCUDAModules.size()> mTables{};
+    bool mHasLookedForTables = false;
 };
 
 const PerDevice<Symbols> kSymbols;
