@@ -1,6 +1,7 @@
 #include "Decoder/HardwareDecoderCache.h"
 
 #include "Drivers/CUDA.h"
+#include "Support/Rounding.h"
 
 #include <moxcore/Hash.h>
 
@@ -27,8 +28,10 @@ CUVIDDECODECREATEINFO DescribeDecoder(const CUVIDEOFORMAT& format, int width, in
     info.display_area.bottom = static_cast<short>(format.display_area.bottom);
     info.OutputFormat = cudaVideoSurfaceFormat_NV12;
     info.DeinterlaceMode = cudaVideoDeinterlaceMode_Weave;
-    info.ulTargetWidth = width;
-    info.ulTargetHeight = height;
+    // The driver takes even sizes only. A frame holds its picture at even width and height, so nothing is lost, and a
+    // frame whose side is one less shares the decoder.
+    info.ulTargetWidth = static_cast<tcu_ulong>(RoundUp(width, 2));
+    info.ulTargetHeight = static_cast<tcu_ulong>(RoundUp(height, 2));
     info.ulNumOutputSurfaces = kOutputSurfaceCount;
     info.vidLock = lock;
     return info;

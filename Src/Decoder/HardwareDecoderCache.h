@@ -18,8 +18,8 @@ class HardwareDecoderCache
 public:
     explicit HardwareDecoderCache(DriverHandle<CUcontext> context) : mContext(std::move(context)) {}
 
-    /// A decoder that scales pictures of `format` to `width` by `height`; empty when the driver makes none. It keeps
-    /// its lock and its context alive, and may outlast the cache.
+    /// A decoder that scales pictures of `format` to `width` by `height`, each rounded up to even as in the frames that
+    /// hold them; empty when the driver makes none. It keeps its lock and its context alive, and may outlast the cache.
     DriverHandle<CUvideodecoder> EnsureDecoder(const CUVIDEOFORMAT& format, int width, int height, bool isInterlaced);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "DecodeFixture.h"
 
+#include <limits>
 #include <numeric>
 #include <random>
 #include <regex>
@@ -23,8 +24,10 @@ TEST_F(DecodeTest, GivesFFmpegsPicturesToSeveralThreadsInAnyOrder)
     } gops[] = {
         {StreamClip(64, 48, 25), {}},
         {StreamClip(70, 38, 7, "-r 30000/1001"), {.mFirstFrameNumber = int64_t{1} << 40}},
-        {StreamClip(64, 64, 7, "-flags +ildct+ilme -top 1"), {.mFirstFrameNumber = 100, .mFieldType = kFieldType_UpperFirst}},
-        {StreamClip(50, 18, 5, "-bf 0 -pix_fmt yuvj420p"), {.mFirstFrameNumber = 7, .mIsVideoRange = false, .mIs709 = false}},
+        {StreamClip(64, 64, 7, "-flags +ildct+ilme -top 1"),
+         {.mFirstFrameNumber = 100, .mFieldType = kFieldType_UpperFirst}},
+        {StreamClip(50, 18, 5, "-bf 0 -pix_fmt yuvj420p"),
+         {.mFirstFrameNumber = 7, .mIsVideoRange = false, .mIs709 = false}},
     };
     std::vector<std::function<void()>> checks;
     for (const auto& gop : gops) {
@@ -128,9 +131,32 @@ TEST_F(DecodeTest, ScalesToEachRequestsOwnSize)
     EXPECT_EQ(Request(source, 3)->GetBounds(), half->GetBounds());
 }
 
+TEST_F(DecodeTest, GivesAnOddSizeThePictureAtTheEvenSizeOfItsFrame)
+{
+    const StreamClip& clip = SmallClip();
+    constexpr double kExact = std::numeric_limits<double>::infinity();
+    const FFmpeg::Video scaled = FFmpeg::Decode(clip.mStream, "scale=34:18:bilinear");
+    const struct
+    {
+        int mWidth, mHeight;
+        const FFmpeg::Video& mExpected;
+        double mLeastPSNR;
+    } cases[] = {
+        {63, 31, clip.mVideo, kExact}, {64, 31, clip.mVideo, kExact}, {63, 32, clip.mVideo, kExact},
+        {33, 17, scaled, 40},          {34, 17, scaled, 40},
+    };
+    for (const auto& test : cases) {
+        const VideoFrameRef frame = RequestAtSize(clip.Source(), 3, test.mWidth, test.mHeight);
+        ASSERT_TRUE(WaitForPicture(frame)) << test.mWidth << "x" << test.mHeight;
+        EXPECT_GE(FFmpeg::PSNR(ReadDecodedFrame(frame), test.mExpected.mFrames[3]), test.mLeastPSNR)
+            << test.mWidth << "x" << test.mHeight;
+    }
+    EXPECT_EQ(Simulation::CallCount("cuvidCreateDecoder"), 2u) << "one for each even size";
+}
+
 TEST_F(DecodeTest, KeepsSixHardwareDecoders)
 {
-    for (const int width : {50, 51, 52, 53, 54, 55, 50, 56, 50})
+    for (const int width : {50, 52, 54, 56, 58, 60, 50, 62, 50})
         EXPECT_TRUE(WaitForPicture(RequestAtSize(SmallClip().Source(), 0, width, 17)));
     EXPECT_EQ(Simulation::CallCount("cuvidCreateDecoder"), 7u);
     EXPECT_EQ(Simulation::LiveHandles()["CUvideodecoder"], 6u);

@@ -4,8 +4,8 @@
 #include "Zuraver/VideoFrame.h"
 
 #include <RN/SDKTypes.h>
-#include <moxmediatypes/FrameRate.h>
 #include <boost/smart_ptr/weak_ptr.hpp>
+#include <moxmediatypes/FrameRate.h>
 
 namespace ZV {
 
@@ -48,7 +48,8 @@ public:
 
     /// Gives the frame for a position, which is a fraction of frames and is rounded to a frame number. `source` holds a
     /// GOP record, which must not change while the decoder holds that frame. The other arguments describe the NV12
-    /// frame to make, to whose size the picture is scaled; a frame that is cached or under way comes as it was made.
+    /// frame to make. Its memory holds both sides rounded up to even, and the picture is scaled to fill it; a frame
+    /// that is cached or under way comes as it was made.
     ///
     /// This never waits for decoding. Wait for the frame's completion event before using it, and do so without the
     /// exclusive access, which the decoder needs. When Event::HasFailed, the picture could not be had and the frame is
