@@ -60,6 +60,9 @@ void Validate(const CUVIDDECODECREATEINFO& info)
                CUDA_ERROR_NOT_SUPPORTED);
     FailUnless(IsWithin(info.ulTargetWidth, 1, kMaxSide) && IsWithin(info.ulTargetHeight, 1, kMaxSide),
                CUDA_ERROR_INVALID_VALUE);
+    // The interface asks for even sides. Hardware may take odd ones, but a client that relies on it is at fault.
+    Require(info.ulTargetWidth % 2 == 0 && info.ulTargetHeight % 2 == 0, CUDA_ERROR_INVALID_VALUE,
+            "the target size is odd");
 }
 
 /// The part of a `width` by `height` picture that `rect` names; a null rectangle names all of it.
