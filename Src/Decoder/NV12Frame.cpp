@@ -75,6 +75,9 @@ Result CopyNV12(Device& device, const void* surface, uint32_t pitch, const Video
     const auto rowWords = static_cast<int>(wordedRowBytes / kWordBytes);
     if (!layout.IsValid() || !IsAddressable({surface, static_cast<int>(pitch)}, kWordBytes, rowWords, layout.mRows))
         return kResult_Failure;
+    // The surface, its pitch in words, the luma rows (which the kernel has no need of, as chroma follows luma in both),
+    // the frame, the words of a row, all rows, and whether the frame's pitch ends in half a word: the kernel then
+    // writes pairs of bytes, and leaves out each row's last pair, which would run into the next row.
     return LaunchKernel(device, kCopy, Cover(device, rowWords, layout.mRows), surface, pitch / kWordBytes,
                         layout.mLumaRows, layout.mData, rowWords, layout.mRows, wordedRowBytes != layout.mPitch);
 }
@@ -89,6 +92,9 @@ Result FillNV12WithRed(Device& device, const VideoFrameRef& frame)
     if (!layout.IsValid() || encoding == std::end(kEncodings))
         return kResult_Failure;
     const int rowPairs = layout.mPitch / kPairBytes;
+    // The frame, its pitch, its red, the pairs of a row, the luma rows and all rows. The sides are rounded up to even,
+    // so that an odd frame is red to its last column and row, and the red comes as Y'CbCr for the format's range and
+    // matrix, so that the kernel needs to know neither.
     return LaunchKernel(device, kFillFail, Cover(device, rowPairs, layout.mRows), layout.mData, layout.mPitch,
                         encoding->mRed, rowPairs, layout.mLumaRows, layout.mRows);
 }
