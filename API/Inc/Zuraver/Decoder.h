@@ -36,11 +36,13 @@ public:
     static bool CanDecode(DevicePtr device, ZUZ::ParamRect<CRect> rect, moxmediatypes::FrameRate frameDuration,
                           VtPixelFormat format);
 
-    /// Whether this is a CUDA device with a context, on a machine with the decoder library.
+    /// Whether this is a CUDA device with a context, on a machine with the decoder library. False too once a decoder
+    /// could not be set up, until the device's context is replaced.
     static bool HasDecoder(DevicePtr device);
 
     /// The device's decoder, made on first use and again after it has been terminated. Empty when the device has none,
-    /// and while its context is being taken down or replaced.
+    /// and while its context is being taken down or replaced. One failed set-up leaves it empty, and HasDecoder false,
+    /// until the context is replaced.
     static DecoderPtr GetDecoder(DevicePtr device);
 
     Decoder(const Decoder&) = delete;
@@ -49,7 +51,7 @@ public:
     /// Gives the frame for a position, which is a fraction of frames and is rounded to a frame number. `source` holds a
     /// GOP record, which must not change while the decoder holds that frame. The other arguments describe the NV12
     /// frame to make. Its memory holds both sides rounded up to even, and the picture is scaled to fill it; a frame
-    /// that is cached or under way comes as it was made.
+    /// that is cached or under way comes as it was made. `callerID` is ignored.
     ///
     /// This never waits for decoding. Wait for the frame's completion event before using it, and do so without the
     /// exclusive access, which the decoder needs. When Event::HasFailed, the picture could not be had and the frame is
