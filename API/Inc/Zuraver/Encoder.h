@@ -45,7 +45,7 @@ struct ZV_API H264EncodeSettings : EncodeSettings
     /// For NVIDIA at most 1920 by 1088.
     uint32_t mWidth = 0;
     uint32_t mHeight = 0;
-    /// Intel only.
+    /// Intel only, in ticks; StartEncode refuses 0 and below with kResult_EncoderFailure.
     moxmediatypes::FrameRate mFrameDuration = kFrameDuration_Unset;
     moxmediatypes::PixelAspectRatio mPixelAspectRatio;
     /// A moxmediatypes::FieldType. NVIDIA codes every picture as a frame.
