@@ -7,6 +7,7 @@
 #include <moxcore/DynamicLibrary.h>
 #include <moxmediatypes/PixelFormats.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace ZV::Testing {
@@ -184,6 +185,72 @@ TEST_F(Copies, ToAnImageReadEachSourceInItsOwnElements)
         }
         pool->Free(image, {});
     }
+}
+
+/// Copies an image into a buffer with the kernel that no operation launches, but that hosts can find in the module.
+void ReadImageWithKernel(Device& device, void* image, PixelFormat format, void* buffer, int offset, int pitch,
+                         bool swap, size_t width, size_t height)
+{
+    const cl_image_format imageFormat = GetCLImageFormat(format);
+    cl_int status = CL_SUCCESS;
+    const auto program = static_cast<cl_program>(device.FindModule("Memory"));
+    ASSERT_NE(program, nullptr);
+    const cl_kernel kernel = CL().clCreateKernel(program, "CopyImageToBufferKernel", &status);
+    ASSERT_EQ(status, CL_SUCCESS);
+    const cl_mem memories[] = {ToMemObject(image), ToMemObject(buffer)};
+    const cl_int values[] = {offset,
+                             pitch,
+                             static_cast<cl_int>(imageFormat.image_channel_order),
+                             static_cast<cl_int>(imageFormat.image_channel_data_type),
+                             swap,
+                             static_cast<cl_int>(width),
+                             static_cast<cl_int>(height)};
+    for (cl_uint i = 0; i < 2; ++i)
+        EXPECT_EQ(CL().clSetKernelArg(kernel, i, sizeof(cl_mem), &memories[i]), CL_SUCCESS);
+    for (cl_uint i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(CL().clSetKernelArg(kernel, i + 2, sizeof(cl_int), &values[i]), CL_SUCCESS);
+    const auto queue = static_cast<cl_command_queue>(device.GetCommandQueue()->GetHandle());
+    const size_t global[] = {width, height};
+    EXPECT_EQ(CL().clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr), CL_SUCCESS);
+    EXPECT_EQ(CL().clFinish(queue), CL_SUCCESS);
+    CL().clReleaseKernel(kernel);
+}
+
+TEST_F(Copies, FromAnImageWriteEachTexelInItsOwnElements)
+{
+    if (IsCUDA())
+        GTEST_SKIP() << "CUDA has no image objects";
+    const MemoryManagerPtr pool = mDevice->GetDeviceMemoryManager();
+    const std::pair<PixelFormat, int> cases[] = {{kPixelFormat_BGRA_4444_8u, 4},
+                                                 {kPixelFormat_NV12_FRAME_709, 2},
+                                                 {kPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_601, 1},
+                                                 {kHalf, 8},
+                                                 {kFloat, 16},
+                                                 {kPixelFormat_GPU_UV_32f, 8}};
+    for (const auto& [format, texelBytes] : cases) {
+        constexpr int kOffset = 16;
+        const int rowBytes = 3 * texelBytes;
+        const std::vector<uint8_t> bytes = Counting(kOffset + 2 * static_cast<size_t>(rowBytes));
+        const DeviceBuffer source(mDevice, bytes);
+        const DeviceBuffer destination(mDevice, std::vector<uint8_t>(bytes.size()));
+        void* image = pool->Allocate(3, 2, format, nullptr, 0);
+        ASSERT_EQ(CopyBufferToImage(mDevice, source.Get(), kOffset, rowBytes, format, image, 3, 2, false, false),
+                  kResult_Success);
+        ReadImageWithKernel(*mDevice, image, format, destination.Get(), kOffset, 3, false, 3, 2);
+        std::vector<uint8_t> expected = bytes;
+        std::fill_n(expected.begin(), kOffset, uint8_t{0});
+        EXPECT_EQ(destination.Read(), expected) << texelBytes;
+        pool->Free(image, {});
+    }
+
+    const DeviceBuffer source(mDevice, std::vector<uint8_t>{10, 20, 30, 40});
+    const DeviceBuffer destination(mDevice, 4);
+    void* image = pool->Allocate(1, 1, kPixelFormat_BGRA_4444_8u, nullptr, 0);
+    ASSERT_EQ(CopyBufferToImage(mDevice, source.Get(), 0, 4, kPixelFormat_BGRA_4444_8u, image, 1, 1, false, false),
+              kResult_Success);
+    ReadImageWithKernel(*mDevice, image, kPixelFormat_BGRA_4444_8u, destination.Get(), 0, 1, true, 1, 1);
+    EXPECT_EQ(destination.Read(), (std::vector<uint8_t>{30, 20, 10, 40}));
+    pool->Free(image, {});
 }
 
 TEST_F(Copies, ToAnImageCanPremultiplyAndSwap)
