@@ -2,6 +2,7 @@
 
 #include "Drivers/CUDA.h"
 #include "Drivers/OpenCL.h"
+#include "Support/Diagnostics.h"
 #include "Support/Settings.h"
 
 #include <moxcore/Immortal.h>
@@ -59,9 +60,16 @@ bool HasDiscreteMemory(cl_device_id device)
 
 void ListCUDADevices()
 {
-    // A passing failure must not leave a modern driver with the entry points of the oldest interface.
-    if (CallWithSecondTry(LoadCUDADriver, 0U, kCUDAApiVersion) != CUDA_SUCCESS && LoadCUDADriver(0, 0) != CUDA_SUCCESS)
+    // The table is called with the signatures of the 8.0 interface. The older symbols that a lower version resolves
+    // take 32-bit device addresses and other layouts of the copy and array descriptions, so they would misread every
+    // call: a driver that cannot give the 8.0 ones has no devices for us. A passing failure must not cost a working
+    // driver its devices.
+    if (const CUresult result = CallWithSecondTry(LoadCUDADriver, 0U, kCUDAApiVersion); result != CUDA_SUCCESS) {
+        ZV_TRACE("Zuraver", 6,
+                 "No CUDA devices: the driver cannot be loaded with the entry points of API version "
+                     << kCUDAApiVersion << " (" << GetCUDAResultName(result) << ")");
         return;
+    }
     int count = 0;
     CUDA().cuDeviceGetCount(&count);
     uint32_t listed = 0;

@@ -41,17 +41,20 @@ TEST_F(CUDALoader, RequiresEachEntryPointFromItsVersionOn)
 
 TEST_F(CUDALoader, AnIncompleteDriverLeavesOpenCLWorking)
 {
-    Simulation::Set("CUDA_MISSING_SYMBOLS", "cuGLCtxCreate_v2");
-    Start();
-    ASSERT_EQ(GetDeviceCount(), 2u) << "the plain names serve";
-    EXPECT_EQ(GetDevice(0), GetPrimaryDevice(kDeviceFramework_CUDA));
-    EXPECT_EQ(GetDevice(1)->GetInfo().mFrameworkIndex, 0u);
-    Stop();
-
-    Simulation::Set("CUDA_MISSING_SYMBOLS", "cuStreamAddCallback");
-    const DevicePtr device = Start();
-    ASSERT_EQ(GetDeviceCount(), 1u);
-    EXPECT_EQ(device, GetPrimaryDevice(kDeviceFramework_OpenCL));
+    moxcore::debug::SetTraceLevel("Zuraver", 6);
+    // The first is missing only under API version 8000: the plain names would serve, with the older signatures.
+    for (const char* missing : {"cuGLCtxCreate_v2", "cuStreamAddCallback"}) {
+        Simulation::Set("CUDA_MISSING_SYMBOLS", missing);
+        const DevicePtr device = Start();
+        ASSERT_EQ(GetDeviceCount(), 1u) << missing;
+        EXPECT_EQ(device, GetPrimaryDevice(kDeviceFramework_OpenCL)) << missing;
+        EXPECT_EQ(device->GetInfo().mFrameworkIndex, 0u) << missing;
+        EXPECT_EQ(CountContaining(TakeTraces(), "No CUDA devices: the driver cannot be loaded with the entry points of "
+                                                "API version 8000 (CUDA_ERROR_UNKNOWN)"),
+                  1u)
+            << missing;
+        Stop();
+    }
 }
 
 TEST(ResultNames, FallBackToTheNumber)
