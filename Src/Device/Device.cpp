@@ -11,6 +11,8 @@ Device::Device(uint32_t frameworkIndex, uint32_t listIndex) : mImpl(boost::make_
 {
     mImpl->mInfo.mFrameworkIndex = frameworkIndex;
     mImpl->mInfo.mListIndex = listIndex;
+    static std::atomic<uintptr_t> lastSerialNumber = 0;
+    mImpl->mSerialNumber = ++lastSerialNumber;
 }
 
 // A device leaves the list only after TerminateContext, so there is nothing left to take down.

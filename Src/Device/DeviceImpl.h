@@ -44,6 +44,9 @@ struct DeviceImpl : boost::enable_shared_from_this<DeviceImpl>
     }
 
     DeviceInfo mInfo;
+    /// Unlike the list index, never given to a later device of the process. So what may outlive the device, such as an
+    /// OpenCL context that frames and events keep, names the device by it.
+    uintptr_t mSerialNumber = 0;
     void* mNativePlatform = nullptr;
     std::atomic<void*> mNativeDevice = nullptr; ///< An OpenCL context that shares with OpenGL may name another.
 

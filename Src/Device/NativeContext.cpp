@@ -69,8 +69,8 @@ DriverHandle<void*> CreateOpenCLContext(DeviceImpl& device, bool tryOpenGL)
     const auto id = static_cast<cl_device_id>(device.mNativeDevice.load());
     cl_int result = CL_INVALID_VALUE;
     const auto create = [&](const cl_context_properties* properties) {
-        void* listIndex = reinterpret_cast<void*>(uintptr_t{device.mInfo.mListIndex});
-        return Own(CL().clCreateContext(properties, 1, &id, OpenCLErrorReporter::Report, listIndex, &result),
+        void* serialNumber = reinterpret_cast<void*>(device.mSerialNumber);
+        return Own(CL().clCreateContext(properties, 1, &id, OpenCLErrorReporter::Report, serialNumber, &result),
                    CL().clReleaseContext);
     };
 

@@ -1,6 +1,7 @@
 #include "Device/OpenCLErrorReporter.h"
 
 #include "Device/DeviceImpl.h"
+#include "Device/DeviceList.h"
 #include "Support/Diagnostics.h"
 
 namespace ZV {
@@ -10,13 +11,22 @@ constexpr size_t kMaxMessageBytes = 400;
 constexpr uint64_t kMaxTracedMessages = 10;
 constexpr uint64_t kMaxAssertedErrors = 3;
 
+DevicePtr FindListedDevice(uintptr_t serialNumber)
+{
+    for (const DevicePtr& device : GetDevices()) {
+        if (device->GetImpl().mSerialNumber == serialNumber)
+            return device;
+    }
+    return {};
+}
+
 } // namespace
 
 void OpenCLErrorReporter::Report(const char* errorText, const void*, size_t, void* userData)
 {
     const std::string_view text = std::string_view(errorText ? errorText : "").substr(0, kMaxMessageBytes);
     const bool isWarning = text.starts_with("OpenCL Build Warning");
-    const DevicePtr device = GetDevice(static_cast<unsigned>(reinterpret_cast<uintptr_t>(userData)));
+    const DevicePtr device = FindListedDevice(reinterpret_cast<uintptr_t>(userData));
     DeviceImpl* impl = device ? &device->GetImpl() : nullptr;
     const uint64_t earlierMessages = impl ? (isWarning ? impl->mWarningCount : impl->mErrorCount)++ : 0;
 

@@ -126,5 +126,33 @@ TEST_F(OpenCLDiscovery, CapsTheRuntimesMessages)
     EXPECT_EQ(CountContaining(TakeAssertions(), "openCLErrorAssertion"), 3u);
 }
 
+TEST_F(OpenCLDiscovery, CountsTheMessagesOfAContextForItsOwnDevice)
+{
+    EventPtr marker;
+    {
+        const DevicePtr device = Start();
+        const ExclusiveAccess access(*device);
+        marker = device->GetCommandQueue()->EnqueueMarker();
+    }
+    Stop();
+    // The new device has the list index of the one that the marker's context was made for.
+    const DevicePtr device = Start();
+    Simulation::Set("OPENCL_NOTIFICATION", "an error of the old context");
+    Simulation::FailCall(1, Simulation::Failure::kOnce, "clGetEventInfo");
+    EXPECT_TRUE(marker->HasFailed());
+    ASSERT_EQ(Simulation::StopFailing(), "clGetEventInfo");
+    marker.reset();
+    EXPECT_EQ(TakeAssertions(), std::vector<std::string>());
+
+    // None of the new device's three assertions has been used up.
+    const ExclusiveAccess access(*device);
+    Simulation::Set("OPENCL_NOTIFICATION", "an error of the new context");
+    Simulation::FailCall(1, Simulation::Failure::kFromThenOn, "clFlush");
+    for (int i = 0; i < 4; ++i)
+        device->GetCommandQueue()->Flush();
+    Simulation::StopFailing();
+    EXPECT_EQ(CountContaining(TakeAssertions(), "openCLErrorAssertion: an error of the new context"), 3u);
+}
+
 } // namespace
 } // namespace ZV::Testing
