@@ -46,9 +46,13 @@ void FutureEvent::Wait()
 
 void* FutureEvent::GetHandle()
 {
-    const std::lock_guard lock(mMutex);
-    ZV_ASSERT(mQueuedEvent, "ZV::FutureEvent::GetHandle", "");
-    return mQueuedEvent ? mQueuedEvent->GetHandle() : nullptr;
+    // An assertion handler may block, as a host's dialog does, and the producer and every other reader of this event
+    // must go on meanwhile: the lock is held only for the read. The report names the member that is missing.
+    const EventPtr queued = GetQueuedEvent();
+    static std::atomic<bool> ignoreAssertion;
+    if (!queued && !ignoreAssertion)
+        RaiseAssertion(ignoreAssertion, "mQueuedEvent", "", __FILE__, __LINE__, "ZV::FutureEvent::GetHandle");
+    return queued ? queued->GetHandle() : nullptr;
 }
 
 bool FutureEvent::HasFailed()

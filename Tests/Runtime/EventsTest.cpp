@@ -80,6 +80,23 @@ TEST_F(Events, AFutureEventAnswersForTheQueuedOne)
     EXPECT_TRUE(future.IsComplete());
 }
 
+TEST_F(Events, AFutureEventTakesItsQueuedOneWhileItsAssertionIsShown)
+{
+    FutureEvent future;
+    std::future<void> producer;
+    bool wasSetMeanwhile = false;
+    // Like a host's dialog, the handler holds its thread until the producer has been able to go on.
+    const auto fixturesHandler = moxcore::debug::SetAssertHandler([&](const moxcore::debug::Assertion&) {
+        producer = std::async(std::launch::async, [&] { future.SetQueuedEvent(boost::make_shared<ManualEvent>()); });
+        wasSetMeanwhile = producer.wait_for(10s) == std::future_status::ready;
+        return moxcore::debug::AssertResponse::kContinue;
+    });
+    EXPECT_EQ(future.GetHandle(), nullptr);
+    moxcore::debug::SetAssertHandler(fixturesHandler);
+    EXPECT_TRUE(wasSetMeanwhile);
+    EXPECT_TRUE(future.GetQueuedEvent());
+}
+
 TEST_F(EventPoll, RunsWhatIsDueInOrderOnTheExecutor)
 {
     for (int start = 0; start < 2; ++start) {
