@@ -183,7 +183,8 @@ bool DecoderCUDA::IsSupported(const DevicePtr& device)
     return device && device->GetFramework() == kDeviceFramework_CUDA && LoadNVCUVID();
 }
 
-bool DecoderCUDA::CanDecode(const DevicePtr& device, const CRect& rect, moxmediatypes::FrameRate frameDuration, VtPixelFormat format)
+bool DecoderCUDA::CanDecode(const DevicePtr& device, const CRect& rect, moxmediatypes::FrameRate frameDuration,
+                            VtPixelFormat format)
 {
     if (!IsSupported(device) || format != kDecoderFormat_H264 || frameDuration <= 0 || rect.IsEmpty())
         return false;

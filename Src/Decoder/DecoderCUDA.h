@@ -11,7 +11,8 @@ class DecoderCUDA final : public DecoderBase
 {
 public:
     static bool IsSupported(const DevicePtr& device);
-    static bool CanDecode(const DevicePtr& device, const CRect& rect, moxmediatypes::FrameRate frameDuration, VtPixelFormat format);
+    static bool CanDecode(const DevicePtr& device, const CRect& rect, moxmediatypes::FrameRate frameDuration,
+                          VtPixelFormat format);
 
     /// For the device's present context.
     explicit DecoderCUDA(const DevicePtr& device);

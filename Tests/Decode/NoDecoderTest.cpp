@@ -11,7 +11,8 @@ TEST_F(DeviceTest, HasNoDecoderAndWorksAllTheSame)
     for (const DevicePtr& device : {mDevice, mDevice, DevicePtr()}) {
         EXPECT_FALSE(Decoder::HasDecoder(device));
         EXPECT_FALSE(Decoder::GetDecoder(device));
-        EXPECT_FALSE(Decoder::CanDecode(device, {0, 0, 1920, 1080}, moxmediatypes::kTicksPerSecond / 25, kDecoderFormat_H264));
+        EXPECT_FALSE(
+            Decoder::CanDecode(device, {0, 0, 1920, 1080}, moxmediatypes::kTicksPerSecond / 25, kDecoderFormat_H264));
     }
 
     const DevicePicture picture(mDevice, Picture(4, 4));
