@@ -195,7 +195,7 @@ void ReadImageWithKernel(Device& device, void* image, PixelFormat format, void* 
     cl_int status = CL_SUCCESS;
     const auto program = static_cast<cl_program>(device.FindModule("Memory"));
     ASSERT_NE(program, nullptr);
-    const cl_kernel kernel = CL().clCreateKernel(program, "CopyImageToBufferKernel", &status);
+    cl_kernel kernel = CL().clCreateKernel(program, "CopyImageToBufferKernel", &status);
     ASSERT_EQ(status, CL_SUCCESS);
     const cl_mem memories[] = {ToMemObject(image), ToMemObject(buffer)};
     const cl_int values[] = {offset,
