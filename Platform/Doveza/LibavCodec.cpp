@@ -45,9 +45,8 @@ AVRational ToFraction(double frameRate)
 
 void SetRateControl(AVCodecContext& context, const StreamFormat& format)
 {
-    if (format.mBitRate == 0) {
+    if (format.mBitRate == 0)
         return;
-    }
     const bool isConstant = format.mRateControl == kTXRateControl_Constant;
     context.bit_rate = format.mBitRate;
     context.rc_min_rate = isConstant ? format.mBitRate : 0;
@@ -63,9 +62,8 @@ public:
     bool Open(const AVCodec& encoder)
     {
         mContext.reset(avcodec_alloc_context3(&encoder));
-        if (!mContext || !mFrame || !mPacket) {
+        if (!mContext || !mFrame || !mPacket)
             return false;
-        }
         Configure(*mContext);
         mFrame->width = mContext->width;
         mFrame->height = mContext->height;
@@ -79,9 +77,8 @@ public:
     bool Encode(const uint8_t* topRow, ptrdiff_t stride, std::vector<uint8_t>& output) override
     {
         // The encoder may still be reading the last picture.
-        if (av_frame_make_writable(mFrame.get()) != 0) {
+        if (av_frame_make_writable(mFrame.get()) != 0)
             return false;
-        }
         FillFrame(topRow, stride);
         mFrame->pts = mPictureCount++;
         return Send(mFrame.get(), output) == AVERROR(EAGAIN);
@@ -112,12 +109,10 @@ private:
             // x264 would learn the order from the pictures, and too late for the first of them.
             av_opt_set(context.priv_data, "x264-params", context.field_order == AV_FIELD_TT ? "tff=1" : "bff=1", 0);
         }
-        if (mFormat.mLevel != 0) {
+        if (mFormat.mLevel != 0)
             context.level = mFormat.mLevel;
-        }
-        if (mFormat.mSpeed != 0) {
+        if (mFormat.mSpeed != 0)
             av_opt_set(context.priv_data, "preset", kPresets[mFormat.mSpeed - 1], 0);
-        }
         av_opt_set_int(context.priv_data, "aud", mFormat.mHasDelimiters, 0);
         SetRateControl(context, mFormat);
     }
@@ -133,9 +128,8 @@ private:
             for (const int y : {2 * chromaRow, 2 * chromaRow + 1}) {
                 const uint8_t* source = row(y);
                 uint8_t* luma = mFrame->data[0] + y * mFrame->linesize[0];
-                for (int x = 0; x <= lastColumn; ++x) {
+                for (int x = 0; x <= lastColumn; ++x)
                     luma[x] = source[x * kPixelBytes + kLuma];
-                }
                 luma[width - 1] = luma[lastColumn];
             }
 
@@ -159,13 +153,11 @@ private:
     /// Returns the code with which the encoder stopped giving packets.
     int Send(const AVFrame* frame, std::vector<uint8_t>& output)
     {
-        if (avcodec_send_frame(mContext.get(), frame) != 0) {
+        if (avcodec_send_frame(mContext.get(), frame) != 0)
             return AVERROR_EXTERNAL;
-        }
         int status = 0;
-        while ((status = avcodec_receive_packet(mContext.get(), mPacket.get())) == 0) {
+        while ((status = avcodec_receive_packet(mContext.get(), mPacket.get())) == 0)
             output.insert(output.end(), mPacket->data, mPacket->data + mPacket->size);
-        }
         return status;
     }
 
@@ -183,9 +175,8 @@ private:
 [[gnu::visibility("default")]] VAV::Codec* OpenDovezaCodec(const char* encoderName, const VAV::StreamFormat& format)
 {
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
-    if (!encoder || encoder->id != AV_CODEC_ID_H264) {
+    if (!encoder || encoder->id != AV_CODEC_ID_H264)
         return nullptr;
-    }
     auto codec = std::make_unique<VAV::LibavCodec>(format);
     return codec->Open(*encoder) ? codec.release() : nullptr;
 }

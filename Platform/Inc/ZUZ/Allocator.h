@@ -24,9 +24,8 @@ public:
     static void* operator new(size_t size)
     {
         static_assert(alignof(T) <= alignof(std::max_align_t));
-        if (void* memory = Allocator::Allocate(size)) {
+        if (void* memory = Allocator::Allocate(size))
             return memory;
-        }
         throw std::bad_alloc();
     }
 

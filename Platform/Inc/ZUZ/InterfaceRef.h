@@ -21,9 +21,8 @@ public:
     /// Adds a reference to `object`, which may be null.
     explicit InterfaceRef(T* object) : mObject(object)
     {
-        if (mObject) {
+        if (mObject)
             static_cast<U*>(mObject)->AddRef();
-        }
     }
 
     /// Takes over a reference that the caller owns, such as the first one of a new object.
@@ -50,9 +49,8 @@ public:
 
     ~InterfaceRef()
     {
-        if (mObject) {
+        if (mObject)
             static_cast<U*>(mObject)->Release();
-        }
     }
 
     void Reset() { *this = nullptr; }
@@ -65,9 +63,8 @@ public:
     T& operator*() const { return *operator->(); }
     T* operator->() const
     {
-        if (!mObject) {
+        if (!mObject)
             throw NullInterfaceException();
-        }
         return mObject;
     }
 
@@ -77,9 +74,8 @@ private:
     template <typename Source>
     static T* Query(Source* source)
     {
-        if (!source) {
+        if (!source)
             return nullptr;
-        }
         if constexpr (std::is_same_v<T, ZUZUnknown>) {
             return source->GetIdentity();
         } else {

@@ -52,25 +52,22 @@ static_assert(sizeof(Guid) == Guid::kByteCount && std::endian::native == std::en
 
 constexpr Guid Guid::Parse(std::string_view text)
 {
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         throw std::invalid_argument("An identifier has groups of 8, 4, 4, 4 and 12 digits.");
-    }
     const auto number = [text](size_t start, size_t digitCount) {
         uint32_t value = 0;
         for (const char digit : text.substr(start, digitCount)) {
             const size_t index = std::string_view("0123456789abcdef0123456789ABCDEF").find(digit);
-            if (index == std::string_view::npos) {
+            if (index == std::string_view::npos)
                 throw std::invalid_argument("An identifier has hexadecimal digits.");
-            }
             value = value * 16 + static_cast<uint32_t>(index % 16);
         }
         return value;
     };
 
     Guid guid{number(0, 8), static_cast<uint16_t>(number(9, 4)), static_cast<uint16_t>(number(14, 4))};
-    for (size_t i = 0; i < guid.mData4.size(); ++i) {
+    for (size_t i = 0; i < guid.mData4.size(); ++i)
         guid.mData4[i] = static_cast<uint8_t>(number((i < 2 ? 19 : 20) + 2 * i, 2));
-    }
     return guid;
 }
 

@@ -88,9 +88,8 @@ using BottomUp = BitField<bool, 23>; ///< The first row in memory is the picture
 constexpr PixelFormatName MakePixelFormatName(const char (&text)[5])
 {
     PixelFormatName name = 0;
-    for (int i = 3; i >= 0; --i) {
+    for (int i = 3; i >= 0; --i)
         name = name << 8 | static_cast<unsigned char>(text[i]);
-    }
     return name;
 }
 
@@ -185,15 +184,12 @@ struct PixelFormat
     constexpr int BytesPerPixel() const
     {
         const int bits = BitsPerChannel();
-        if (HasFourthChannel()) {
+        if (HasFourthChannel())
             return 4 * bits / 8;
-        }
-        if (Layout() == kPixelLayout_422) {
+        if (Layout() == kPixelLayout_422)
             return bits == 10 ? 0 : 2 * bits / 8;
-        }
-        if (bits == 10) {
+        if (bits == 10)
             return sizeof(uint32_t);
-        }
         return Layout() == kPixelLayout_444 ? 3 * bits / 8 : 0;
     }
 };

@@ -44,21 +44,18 @@ public:
     {
         InitializeFrameHeader(options.mDataSize, format, width, height, options.mPixelAspectRatio, options.mFieldType,
                               options.mOrigin);
-        if (!mBlock && !format.IsConcrete()) {
+        if (!mBlock && !format.IsConcrete())
             mBlock = boost::make_shared<RecycledMemory>(mDataSize);
-        }
-        if (!mBlock) {
+        if (!mBlock)
             mPages.reset(::operator new(GetAllocatedSize(), std::align_val_t(kPageSize)));
-        }
     }
 
     void AddRef() override { mRefCount.fetch_add(1, std::memory_order_relaxed); }
 
     void Release() override
     {
-        if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
-        }
     }
 
     int32_t QueryInterface(const Guid& interfaceID, void** outInterface) override
@@ -75,9 +72,8 @@ public:
         RN::VideoFrameRef frame =
             CreateHostVideoFrame(mPixelFormat, mWidth, mHeight,
                                  {mPixelAspectRatio, mFieldType, mOrigin, isPadded ? mRowBytes : 0, mDataSize});
-        if (frame) {
+        if (frame)
             CopyAnnotationsTo(*frame);
-        }
         return frame;
     }
 
@@ -100,21 +96,16 @@ public:
 private:
     void* FindInterface(const Guid& interfaceID)
     {
-        if (interfaceID == kInterfaceID) {
+        if (interfaceID == kInterfaceID)
             return this;
-        }
-        if (interfaceID == RN::IVideoFrame::kInterfaceID) {
+        if (interfaceID == RN::IVideoFrame::kInterfaceID)
             return static_cast<RN::IVideoFrame*>(this);
-        }
-        if (interfaceID == RN::IVideoFrameClearable::kInterfaceID && !IsReadOnly()) {
+        if (interfaceID == RN::IVideoFrameClearable::kInterfaceID && !IsReadOnly())
             return static_cast<RN::IVideoFrameClearable*>(this);
-        }
-        if (interfaceID == IVideoFrameMemoryAccess::kInterfaceID) {
+        if (interfaceID == IVideoFrameMemoryAccess::kInterfaceID)
             return static_cast<IVideoFrameMemoryAccess*>(this);
-        }
-        if (interfaceID == IVideoFrame2DPixelMemoryAccess::kInterfaceID && !mPixelFormat.HasPacking()) {
+        if (interfaceID == IVideoFrame2DPixelMemoryAccess::kInterfaceID && !mPixelFormat.HasPacking())
             return static_cast<IVideoFrame2DPixelMemoryAccess*>(this);
-        }
         return nullptr;
     }
 
@@ -134,9 +125,8 @@ private:
 /// Fills in the row bytes and the data size. False when they cannot hold the picture.
 bool ResolveSizes(PixelFormat format, uint32_t width, uint32_t height, HostFrameOptions& options)
 {
-    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) {
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
         return false;
-    }
 
     uint64_t pictureSize = PixelFormatSize(format, width, height);
     const uint64_t tightRowBytes = PixelFormatSize(format, width, 1);
@@ -149,9 +139,8 @@ bool ResolveSizes(PixelFormat format, uint32_t width, uint32_t height, HostFrame
         return false;
     }
 
-    if (options.mDataSize == 0) {
+    if (options.mDataSize == 0)
         options.mDataSize = pictureSize == 0 && options.mMemory ? options.mMemory->GetSize() : pictureSize;
-    }
     const uint64_t available = options.mMemory ? options.mMemory->GetSize() : INT64_MAX;
     return tightRowBytes <= INT32_MAX && options.mRowBytes <= INT32_MAX && options.mDataSize > 0 &&
            options.mDataSize >= pictureSize && options.mDataSize <= available;
@@ -163,9 +152,8 @@ RN::VideoFrameRef CreateHostVideoFrame(PixelFormat format, uint32_t width, uint3
                                        const HostFrameOptions& options)
 {
     HostFrameOptions resolved = options;
-    if (!ResolveSizes(format, width, height, resolved)) {
+    if (!ResolveSizes(format, width, height, resolved))
         return nullptr;
-    }
     try {
         return RN::VideoFrameRef::Adopt(new HostVideoFrame(format, width, height, resolved));
     } catch (const std::bad_alloc&) {
@@ -177,13 +165,11 @@ boost::shared_ptr<const RecycledMemory>
 GetUnderlyingRecycledMemoryPixelDataFromVideoFrame(const RN::VideoFrameRef& frame)
 {
     const ZUZ::InterfaceRef<HostVideoFrame> hostFrame(frame);
-    if (hostFrame && hostFrame->GetBlock()) {
+    if (hostFrame && hostFrame->GetBlock())
         return hostFrame->GetBlock();
-    }
     const ZUZ::InterfaceRef<IVideoFrameMemoryAccess> memory(frame);
-    if (!memory) {
+    if (!memory)
         return nullptr;
-    }
     const auto copy = boost::make_shared<RecycledMemory>(memory->GetPixelDataSize());
     std::memcpy(copy->GetData(), memory->GetPixelData(), copy->GetSize());
     return copy;

@@ -30,12 +30,10 @@ bool IsInitialized()
 
 bool IsRectNativeToFrame(const CRect& rect, const CRect& bounds, moxmediatypes::PixelFormat format)
 {
-    if (rect == bounds) {
+    if (rect == bounds)
         return true;
-    }
-    if (rect.TopLeft() != bounds.TopLeft() || rect.IsEmpty() || !format.IsConcrete() || !IsHostPixelFormat(format)) {
+    if (rect.TopLeft() != bounds.TopLeft() || rect.IsEmpty() || !format.IsConcrete() || !IsHostPixelFormat(format))
         return false;
-    }
     const auto isReducedBy = [&](int64_t across, int64_t down) {
         return rect.Width() * across == bounds.Width() && rect.Height() * down == bounds.Height();
     };

@@ -69,9 +69,8 @@ void WithSamples(SampleStorage storage, Visitor visit)
 void Channel::ReadRow(int32_t y, std::span<float> values) const
 {
     WithSamples(mStorage, [*this, values, row = mTopRow + y * mRowStep, step = 1 / mScale](auto samples) {
-        for (size_t x = 0; x < values.size(); ++x) {
+        for (size_t x = 0; x < values.size(); ++x)
             values[x] = (samples.Load(row, mFirstSample + x * mStride) - mOffset) * step;
-        }
     });
 }
 

@@ -11,9 +11,8 @@ namespace {
 void FillFirstRows(const Picture& picture, float grey, float alpha)
 {
     const moxmediatypes::PixelFormat format = picture.mFormat;
-    if (format.Alpha() == moxmediatypes::kAlphaType_Premultiplied) {
+    if (format.Alpha() == moxmediatypes::kAlphaType_Premultiplied)
         grey *= alpha;
-    }
     const float chroma = format.IsYCbCr() ? 0 : grey;
     const float colour[Picture::kChannelCount] = {alpha, grey, chroma, chroma};
 
@@ -31,22 +30,19 @@ void FillFirstRows(const Picture& picture, float grey, float alpha)
 QX_Result Fill(void* pixels, int32_t rowBytes, int32_t width, int32_t height, QX_PixelFormat format, float grey,
                float alpha)
 {
-    if (width < 1 || height < 1) {
+    if (width < 1 || height < 1)
         return QX_Result_Success;
-    }
     Picture picture;
-    if (const QX_Result result = picture.Attach(pixels, rowBytes, width, height, format)) {
+    if (const QX_Result result = picture.Attach(pixels, rowBytes, width, height, format))
         return result;
-    }
     try {
         FillFirstRows(picture, grey, alpha);
     } catch (const std::bad_alloc&) {
         return QX_Result_OutOfMemory;
     }
     for (const moxmediatypes::Plane& plane : picture.mPlanes) {
-        for (uint64_t row = 1; row < plane.mRows; ++row) {
+        for (uint64_t row = 1; row < plane.mRows; ++row)
             std::ranges::copy(picture.Row(plane, 0), picture.Row(plane, row).begin());
-        }
     }
     return QX_Result_Success;
 }

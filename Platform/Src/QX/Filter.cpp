@@ -54,9 +54,8 @@ void Filter::Apply(std::span<const float> source, std::span<float> destination) 
 {
     for (size_t sample = 0; sample < destination.size(); ++sample) {
         float sum = 0;
-        for (const Tap& tap : TapsOf(sample)) {
+        for (const Tap& tap : TapsOf(sample))
             sum += source[tap.mIndex] * tap.mWeight;
-        }
         destination[sample] = sum;
     }
 }

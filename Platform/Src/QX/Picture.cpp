@@ -23,12 +23,10 @@ std::optional<Channel> DescribeSamples(PixelFormat format)
         return channel;
     };
     const bool isTenBitRGB = !format.IsYCbCr() && !format.HasFourthChannel() && format.Depth() == kChannelBitDepth_10;
-    if (format.IsV210() || isTenBitRGB) {
+    if (format.IsV210() || isTenBitRGB)
         return samples(isTenBitRGB ? SampleStorage::TenBitsHigh : SampleStorage::TenBitsLow, 1023);
-    }
-    if (!format.HasFourthChannel() && format.Layout() != kPixelLayout_422 && format.Layout() != kPixelLayout_420) {
+    if (!format.HasFourthChannel() && format.Layout() != kPixelLayout_422 && format.Layout() != kPixelLayout_420)
         return std::nullopt;
-    }
     switch (format.Depth()) {
     case kChannelBitDepth_8:
         return samples(SampleStorage::Byte, 255);
@@ -51,9 +49,8 @@ void SetYCbCrCodes(Channel& channel, bool isChroma, bool isVideoRange)
         channel.mScale = (isChroma ? 224 : 219) * eightBitCode;
         channel.mOffset = 16 * eightBitCode;
     }
-    if (isChroma) {
+    if (isChroma)
         channel.mOffset = 128 * eightBitCode;
-    }
 }
 
 /// One sample for two pixels, lying on the first of them or between the two.
@@ -84,15 +81,13 @@ void PlaceSamples422(Channel& channel, size_t index, PixelFormat format)
 /// Returns the channel's plane.
 size_t PlaceSamples420(Channel& channel, size_t index, PixelFormat format)
 {
-    if (index == kLuma) {
+    if (index == kLuma)
         return 0;
-    }
     const bool isMPEG4 = format.Packing() == kPixelPacking_MPEG4Field || format.Packing() == kPixelPacking_MPEG4Frame;
     channel.mColumns = Subsampled(channel.mColumns.mCount, !isMPEG4);
     channel.mRows = Subsampled(channel.mRows.mCount, false);
-    if (format.IsPlanar420()) {
+    if (format.IsPlanar420())
         return index - kLuma;
-    }
     channel.mFirstSample = index - kCb;
     channel.mStride = 2;
     return 1;
@@ -103,9 +98,8 @@ Channel DescribeChannel(const Picture& picture, Channel channel, size_t index)
     const PixelFormat format = picture.mFormat;
     channel.mColumns.mCount = picture.mWidth;
     channel.mRows.mCount = picture.mHeight;
-    if (index != Picture::kAlpha && format.IsYCbCr() && !format.IsFloat()) {
+    if (index != Picture::kAlpha && format.IsYCbCr() && !format.IsFloat())
         SetYCbCrCodes(channel, index != kLuma, format.IsVideoRange());
-    }
 
     size_t planeIndex = 0;
     if (format.Layout() == kPixelLayout_444) {
@@ -129,23 +123,20 @@ QX_Result Picture::Attach(const void* pixels, int32_t rowBytes, int32_t width, i
 {
     mFormat = QX_DecodePixelFormat(format);
     const std::optional<Channel> samples = DescribeSamples(mFormat);
-    if (!samples || PixelFormatSize(mFormat, 1, 1) == 0) {
+    if (!samples || PixelFormatSize(mFormat, 1, 1) == 0)
         return QX_Result_Unsupported;
-    }
 
     mPlanes = GetPlaneLayout(mFormat, width, height);
     const int64_t padding = mFormat.HasPacking() ? 0 : rowBytes - static_cast<int64_t>(mPlanes[0].mRowBytes);
-    if (!pixels || mPlanes[0].mRows == 0 || padding < 0) {
+    if (!pixels || mPlanes[0].mRows == 0 || padding < 0)
         return QX_Result_InvalidArgument;
-    }
 
     mWidth = width;
     mHeight = height;
     mPixels = static_cast<std::byte*>(const_cast<void*>(pixels));
     mRowPadding = padding;
-    for (size_t index = mFormat.HasFourthChannel() ? kAlpha : kAlpha + 1; index < kChannelCount; ++index) {
+    for (size_t index = mFormat.HasFourthChannel() ? kAlpha : kAlpha + 1; index < kChannelCount; ++index)
         mChannels[index] = DescribeChannel(*this, *samples, index);
-    }
     return QX_Result_Success;
 }
 

@@ -28,9 +28,8 @@ using SampleBits = BitField<int, 8, 8>;
 
 QX_PixelFormat QX_EncodePixelFormat(PixelFormat format)
 {
-    if (format.BitsPerChannel() == 0) {
+    if (format.BitsPerChannel() == 0)
         return QX_PixelFormat_Unsupported;
-    }
     uint32_t code = SampleBits::Bits(format.BitsPerChannel()) | FullRange::Bits(!format.IsVideoRange());
     ForEachSharedField([&](auto own, auto coded) { code |= coded.Bits(own.Get(format.mProperties)); });
     return static_cast<QX_PixelFormat>(code);
@@ -38,9 +37,8 @@ QX_PixelFormat QX_EncodePixelFormat(PixelFormat format)
 
 PixelFormat QX_DecodePixelFormat(QX_PixelFormat code)
 {
-    if (SampleBits::Get(code) == 0) {
+    if (SampleBits::Get(code) == 0)
         return kPixelFormat_Invalid;
-    }
     PixelFormatProperties properties =
         property::Kind::Bits(kPixelFormatKind_Concrete) | property::VideoRange::Bits(!FullRange::Get(code));
     ForEachSharedField([&](auto own, auto coded) { properties |= own.Bits(coded.Get(code)); });

@@ -41,12 +41,10 @@ void HalvePlane(const BytePlane& source, const BytePlane& destination, FieldType
         const uint8_t* upper = source.Row(row);
         const uint8_t* lower = IsInterlaced(fieldType) ? upper : source.Row(row + 1);
         uint8_t* out = destination.Row(y);
-        for (int32_t x = 0; x < wholePairs; ++x) {
+        for (int32_t x = 0; x < wholePairs; ++x)
             out[x] = (upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) / 4;
-        }
-        for (int32_t x = wholePairs; x < destination.mWidth; ++x) {
+        for (int32_t x = wholePairs; x < destination.mWidth; ++x)
             out[x] = average ? (upper[2 * x] + lower[2 * x] + 1) / 2 : upper[2 * x];
-        }
     }
 }
 
@@ -60,11 +58,9 @@ QX_Result QX_QuarterScalePlanar420_8u(const QX_Planes& source, const QX_PlaneRow
 {
     const auto from = QX::DescribePlanes(source, sourceRowBytes, sourceWidth, sourceHeight);
     const auto to = QX::DescribePlanes(destination, destinationRowBytes, sourceWidth / 2, sourceHeight / 2);
-    if (!std::ranges::all_of(from, &QX::BytePlane::IsValid) || !std::ranges::all_of(to, &QX::BytePlane::IsValid)) {
+    if (!std::ranges::all_of(from, &QX::BytePlane::IsValid) || !std::ranges::all_of(to, &QX::BytePlane::IsValid))
         return QX_Result_InvalidArgument;
-    }
-    for (size_t i = 0; i < from.size(); ++i) {
+    for (size_t i = 0; i < from.size(); ++i)
         QX::HalvePlane(from[i], to[i], fieldType, quality > kRenderQuality_Draft);
-    }
     return QX_Result_Success;
 }

@@ -29,9 +29,8 @@ public:
 
     void WriteTo(const Channel& channel)
     {
-        for (int32_t y = 0; y < channel.mRows.mCount; ++y) {
+        for (int32_t y = 0; y < channel.mRows.mCount; ++y)
             channel.WriteRow(y, Row(y));
-        }
     }
 
 private:
@@ -49,9 +48,8 @@ bool HaveSameColour(PixelFormat source, PixelFormat destination)
 void CopyPlanes(const Picture& source, const Picture& destination)
 {
     for (const Plane& plane : source.mPlanes) {
-        for (uint64_t row = 0; row < plane.mRows; ++row) {
+        for (uint64_t row = 0; row < plane.mRows; ++row)
             std::ranges::copy(source.Row(plane, row), destination.Row(plane, row).begin());
-        }
     }
 }
 
@@ -116,9 +114,8 @@ void Resample(const Picture& source, const Picture& destination, bool pickNeares
     const bool weightByAlpha = mixesPixels && source.mFormat.Alpha() == kAlphaType_Straight;
     for (size_t index = Picture::kAlpha + 1; index < Picture::kChannelCount; ++index) {
         Values values = ResampleChannel(source, destination, index, weightByAlpha, pickNearest);
-        if (weightByAlpha) {
+        if (weightByAlpha)
             values.Unpremultiply(alpha);
-        }
         values.WriteTo(destination.mChannels[index]);
     }
 }
@@ -138,9 +135,8 @@ QX_Result ScaleConvert(Picture source, FieldType fieldType, const Picture& desti
         return QX_Result_Unsupported;
     }
 
-    if (IsInterlaced(fieldType) && !sameHeight) {
+    if (IsInterlaced(fieldType) && !sameHeight)
         source.KeepField(FirstFieldParity(fieldType));
-    }
     try {
         Resample(source, destination, quality <= kRenderQuality_Draft);
     } catch (const std::bad_alloc&) {
@@ -158,9 +154,8 @@ QX_Result QX_ScaleConvert(const void* source, int32_t sourceRowBytes, int32_t so
                           QX_PixelFormat destinationFormat, FieldType /*destinationFieldType*/, RenderQuality quality)
 {
     QX::Picture from;
-    if (const QX_Result result = from.Attach(source, sourceRowBytes, sourceWidth, sourceHeight, sourceFormat)) {
+    if (const QX_Result result = from.Attach(source, sourceRowBytes, sourceWidth, sourceHeight, sourceFormat))
         return result;
-    }
     QX::Picture to;
     if (const QX_Result result =
             to.Attach(destination, destinationRowBytes, destinationWidth, destinationHeight, destinationFormat)) {

@@ -107,18 +107,16 @@ TXError Doveza::Initialize(TXColorSpace colorSpace, TXCodecType codec, uint32_t 
                            uint32_t aspectNumerator, uint32_t aspectDenominator, uint32_t keyFrameInterval, uint32_t,
                            TXMemoryType memoryType, TXBurnType burnType)
 {
-    if (mStream) {
+    if (mStream)
         return kTXError_InvalidState;
-    }
     if (colorSpace != kTXColorSpace_VUYA || codec != kTXCodecType_H264 || memoryType != kTXMemoryType_System ||
         speed > kFastestSpeed || level > kMaxLevel || std::min(width, height) < 1 ||
         std::max(width, height) > kMaxSize || !IsWithin(bitRate, kMaxBitRate) || !IsWithin(maxBitRate, kMaxBitRate) ||
         !IsWithin(frameRate, kMaxFrameRate)) {
         return kTXError_InvalidParameter;
     }
-    if (GetPreferredDovezaMode() != kPreferredDovezaMode_Hardware) {
+    if (GetPreferredDovezaMode() != kPreferredDovezaMode_Hardware)
         return kTXError_Unavailable;
-    }
 
     const double rate = frameRate > 0 ? frameRate : kDefaultFrameRate;
     auto stream = std::make_unique<Stream>();
@@ -137,41 +135,35 @@ TXError Doveza::Initialize(TXColorSpace colorSpace, TXCodecType codec, uint32_t 
                        .mLevel = static_cast<int>(level),
                        .mHasDelimiters = burnType != kTXBurnType_None};
     stream->mCodec = OpenCodec(EncoderName(), stream->mFormat);
-    if (!stream->mCodec) {
+    if (!stream->mCodec)
         return kTXError_Encoder;
-    }
-    if (stream->mFile.Create(ZUZ::MakePath(outputPath), ZUZ::File::Mode::kReplace) != 0) {
+    if (stream->mFile.Create(ZUZ::MakePath(outputPath), ZUZ::File::Mode::kReplace) != 0)
         return kTXError_File;
-    }
     mStream = std::move(stream);
     return kTXError_None;
 }
 
 TXError Doveza::ProcessSample(const void* const* planes, uint32_t bytes, int32_t stride)
 {
-    if (!mStream) {
+    if (!mStream)
         return kTXError_InvalidState;
-    }
     const int64_t rowBytes = std::abs(int64_t{stride});
     if (!planes || !planes[0] || rowBytes < mStream->mFormat.mWidth * kPixelBytes ||
         bytes < rowBytes * mStream->mFormat.mHeight) {
         return kTXError_InvalidParameter;
     }
-    if (mStream->mError == kTXError_None) {
+    if (mStream->mError == kTXError_None)
         mStream->Write(mStream->mCodec->Encode(static_cast<const uint8_t*>(planes[0]), stride, mStream->mBitstream));
-    }
     return mStream->mError;
 }
 
 TXError Doveza::EndEncoding()
 {
     const std::unique_ptr<Stream> stream = std::move(mStream);
-    if (!stream) {
+    if (!stream)
         return kTXError_InvalidState;
-    }
-    if (stream->mError == kTXError_None) {
+    if (stream->mError == kTXError_None)
         stream->Write(stream->mCodec->Finish(stream->mBitstream));
-    }
     return stream->mFile.Close() != 0 ? kTXError_File : stream->mError;
 }
 

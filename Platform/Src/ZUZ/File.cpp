@@ -31,9 +31,8 @@ int32_t File::Create(const std::filesystem::path& path, Mode mode)
 {
     Close();
     // Some systems open a folder for reading, and give it an enormous size.
-    if (std::error_code error; std::filesystem::is_directory(path, error)) {
+    if (std::error_code error; std::filesystem::is_directory(path, error))
         return kResult_FileError;
-    }
     // Without a buffer every write reaches the system, and fails, in the call that makes it.
     mStream.rdbuf()->pubsetbuf(nullptr, 0);
     mStream.open(path, OpenModeOf(mode) | std::ios::binary);
@@ -44,9 +43,8 @@ int32_t File::Create(const std::filesystem::path& path, Mode mode)
 int32_t File::Read(void* buffer, size_t size, size_t& outBytesRead)
 {
     outBytesRead = 0;
-    if (!mStream.is_open() || mMode != Mode::kRead) {
+    if (!mStream.is_open() || mMode != Mode::kRead)
         return kResult_FileError;
-    }
     mStream.clear();
     mStream.read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
     outBytesRead = static_cast<size_t>(mStream.gcount());
@@ -90,9 +88,8 @@ int32_t WriteFileAtomically(const std::filesystem::path& path, std::string_view 
     std::error_code error;
     if (isWritten && isClosed) {
         std::filesystem::rename(temporary, path, error);
-        if (!error) {
+        if (!error)
             return kResult_Success;
-        }
     }
     std::filesystem::remove(temporary, error);
     return kResult_FileError;

@@ -25,9 +25,8 @@ std::filesystem::path PathUtils::AddTrailingSlash(const std::filesystem::path& p
 
 bool PathUtils::PreparePathForWrite(const std::filesystem::path& path)
 {
-    if (!path.has_parent_path()) {
+    if (!path.has_parent_path())
         return true;
-    }
     // What counts is the outcome: another process may be creating the same folders.
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);

@@ -40,14 +40,12 @@ bool debug::BreakAfterAssertDialog(std::atomic<bool>& ignore, std::string_view c
 {
     auto response = AssertResponse::kContinue;
     GetHandler().Use([&](const AssertHandler* handler) {
-        if (ignore) {
+        if (ignore)
             return;
-        }
         const Assertion assertion{condition, message, file, line, function};
         response = handler ? (*handler)(assertion) : WriteToStandardError(assertion);
-        if (canIgnore && response == AssertResponse::kIgnoreFromNowOn) {
+        if (canIgnore && response == AssertResponse::kIgnoreFromNowOn)
             ignore = true;
-        }
     });
     return response == AssertResponse::kBreak;
 }

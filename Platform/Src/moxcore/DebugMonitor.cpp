@@ -46,9 +46,8 @@ std::vector<std::string> ListDebugMonitorPages()
     const std::lock_guard lock(monitor.mMutex);
     std::vector<std::string> names;
     names.reserve(monitor.mPages.size());
-    for (const auto& [name, callback] : monitor.mPages) {
+    for (const auto& [name, callback] : monitor.mPages)
         names.push_back(name);
-    }
     return names;
 }
 
@@ -57,9 +56,8 @@ std::optional<U16String> PrintDebugMonitorPage(const std::string& page)
     Monitor& monitor = GetMonitor();
     const std::lock_guard lock(monitor.mMutex);
     const auto entry = monitor.mPages.find(page);
-    if (entry == monitor.mPages.end()) {
+    if (entry == monitor.mPages.end())
         return std::nullopt;
-    }
     // The callback may unregister its own page.
     const auto callback = entry->second;
     UTF16StringStream stream;

@@ -33,9 +33,8 @@ std::vector<std::filesystem::path> Dir::Files() const
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(mPath, error), end; !error && entry != end; entry.increment(error)) {
-        if (std::error_code brokenLink; entry->is_regular_file(brokenLink)) {
+        if (std::error_code brokenLink; entry->is_regular_file(brokenLink))
             files.push_back(entry->path());
-        }
     }
     std::sort(files.begin(), files.end());
     return files;

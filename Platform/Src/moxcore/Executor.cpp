@@ -48,9 +48,8 @@ public:
         mQueue->Terminate();
         // A job cannot join even the other threads: their jobs may be waiting for it.
         const bool canJoin = !mQueue->IsWorkerThread();
-        for (std::thread& thread : mThreads) {
+        for (std::thread& thread : mThreads)
             canJoin ? thread.join() : thread.detach();
-        }
     }
 
 private:
@@ -102,9 +101,8 @@ public:
         AsyncExecutorPtr current;
         const std::lock_guard lock(mMutex);
         current = mPool.lock();
-        if (current && !current->IsTerminated()) {
+        if (current && !current->IsTerminated())
             return current;
-        }
         AsyncExecutorPtr pool(new ThreadPool(name, maxThreads), [this](AsyncExecutor* released) {
             ForgetIfReleased();
             delete released;
@@ -118,9 +116,8 @@ private:
     void ForgetIfReleased()
     {
         const std::lock_guard lock(mMutex);
-        if (mPool.expired()) {
+        if (mPool.expired())
             mPool.reset();
-        }
     }
 
     std::recursive_mutex mMutex; ///< A shared pointer that fails to allocate calls its deleter at once.
@@ -151,9 +148,8 @@ AsyncExecutorPtr CreateIOBoundExecutor()
 
 AsyncExecutorPtr CreateSubExecutor(AsyncExecutorPtr parent, int concurrency)
 {
-    if (!parent || concurrency < 1) {
+    if (!parent || concurrency < 1)
         return nullptr;
-    }
     return boost::make_shared<SubExecutor>(std::move(parent), static_cast<size_t>(concurrency));
 }
 

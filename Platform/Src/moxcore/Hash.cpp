@@ -18,9 +18,8 @@ Guid MixHash::ToGuid() const
 {
     // The text form then reads as the four words, one after another.
     Guid guid{mWords[0], static_cast<uint16_t>(mWords[1] >> 16), static_cast<uint16_t>(mWords[1])};
-    for (size_t i = 0; i < guid.mData4.size(); ++i) {
+    for (size_t i = 0; i < guid.mData4.size(); ++i)
         guid.mData4[i] = static_cast<uint8_t>(mWords[2 + i / 4] >> (24 - 8 * (i % 4)));
-    }
     return guid;
 }
 

@@ -20,9 +20,8 @@ thread_local const WorkRecord* tInnermostWork = nullptr;
 bool JobQueue::Post(Job& job, const std::function<bool()>& startWorker)
 {
     const std::lock_guard lock(mMutex);
-    if (mIsTerminated) {
+    if (mIsTerminated)
         return false;
-    }
     const bool allAreBusy = mQueued.size() + mRunning.size() >= mWorkerCount;
     if (allAreBusy && mWorkerCount < mMaxWorkers) {
         if (startWorker()) {
@@ -44,9 +43,8 @@ void JobQueue::Work(WhenIdle whenIdle)
     std::unique_lock lock(mMutex);
     while (true) {
         mWorkChanged.wait(lock, [&] { return !mQueued.empty() || mIsTerminated || whenIdle == WhenIdle::kLeave; });
-        if (mQueued.empty()) {
+        if (mQueued.empty())
             break;
-        }
         RunNext(lock);
     }
     --mWorkerCount;
@@ -85,9 +83,8 @@ bool JobQueue::IsTerminated() const
 
 void JobQueue::Flush()
 {
-    if (IsWorkerThread()) {
+    if (IsWorkerThread())
         return;
-    }
     std::unique_lock lock(mMutex);
     const uint64_t acceptedCount = mStartedCount + mQueued.size();
     mJobFinished.wait(lock, [&] {
@@ -99,9 +96,8 @@ void JobQueue::Flush()
 bool JobQueue::IsWorkerThread() const
 {
     for (const WorkRecord* record = tInnermostWork; record; record = record->mOuter) {
-        if (record->mQueue == this) {
+        if (record->mQueue == this)
             return true;
-        }
     }
     return false;
 }

@@ -29,9 +29,8 @@ bool LoggingIsEnabled()
 void Log(const boost::shared_ptr<const LogMessage>& message) noexcept
 {
     GetSink().Use([&message](const LogSink* sink) {
-        if (sink && message) {
+        if (sink && message)
             (*sink)(message);
-        }
     });
 }
 

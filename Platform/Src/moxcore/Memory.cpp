@@ -9,9 +9,8 @@ namespace moxcore::utility {
 RecycledMemory::RecycledMemory(size_t size) : mSize(size)
 {
     // The aligned allocator rounds the size up, and would wrap a huge one to a tiny block.
-    if (size > PTRDIFF_MAX) {
+    if (size > PTRDIFF_MAX)
         throw std::bad_alloc();
-    }
     mData = ::operator new(size, std::align_val_t(kAlignment));
 }
 
@@ -27,9 +26,8 @@ void RefCountedObject::AddRef() const
 
 void RefCountedObject::Release() const
 {
-    if (--mReferenceCount == 0) {
+    if (--mReferenceCount == 0)
         delete this;
-    }
 }
 
 } // namespace moxcore::utility

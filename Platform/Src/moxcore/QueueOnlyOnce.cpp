@@ -25,9 +25,8 @@ bool QueueOnlyOnce::Queue()
             task->mJob();
         }
     };
-    if (mTask->mIsPosted.exchange(true) || mExecutor->Post(std::move(run), mPriority)) {
+    if (mTask->mIsPosted.exchange(true) || mExecutor->Post(std::move(run), mPriority))
         return true;
-    }
     mTask->mIsPosted = false;
     return false;
 }

@@ -28,9 +28,8 @@ std::filesystem::path AbsolutePathFromEnvironment(const char* variable)
 
 std::filesystem::path HomeFolder()
 {
-    if (auto home = AbsolutePathFromEnvironment("HOME"); !home.empty()) {
+    if (auto home = AbsolutePathFromEnvironment("HOME"); !home.empty())
         return home;
-    }
     passwd entry{};
     passwd* found = nullptr;
     std::array<char, 16384> storage{};
@@ -53,9 +52,8 @@ void system::SetCurrentThreadName(const std::string& name)
     constexpr size_t kMaxLength = 15;
     constexpr size_t kKeptAtEnd = 3;
     std::string shortened = name;
-    if (name.size() > kMaxLength) {
+    if (name.size() > kMaxLength)
         shortened.erase(kMaxLength - kKeptAtEnd, name.size() - kMaxLength);
-    }
     pthread_setname_np(pthread_self(), shortened.c_str());
 }
 
@@ -94,9 +92,8 @@ bool debug::IsDebuggerAttached()
 {
     std::ifstream status("/proc/self/status");
     for (std::string word; status >> word;) {
-        if (word == "TracerPid:") {
+        if (word == "TracerPid:")
             return status >> word && word != "0";
-        }
     }
     return false;
 }
@@ -125,16 +122,14 @@ void* utility::GetFunctionPointerFromModuleImpl(void* module, const char* name)
 utility::DynamicLibrary::DynamicLibrary(const std::filesystem::path& nameOrPath)
 {
     // An empty name would open the program itself.
-    if (!nameOrPath.empty()) {
+    if (!nameOrPath.empty())
         mModule.reset(dlopen(nameOrPath.c_str(), RTLD_NOW | RTLD_LOCAL));
-    }
 }
 
 void utility::DynamicLibrary::Unloader::operator()(void* module) const
 {
-    if (!mKeepLoaded) {
+    if (!mKeepLoaded)
         dlclose(module);
-    }
 }
 
 } // namespace moxcore

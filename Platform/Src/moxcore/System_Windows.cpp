@@ -39,9 +39,8 @@ void system::SetCurrentThreadName(const std::string& name)
     // Windows 10 brought it.
     const auto setDescription = reinterpret_cast<HRESULT(WINAPI*)(HANDLE, const char16_t*)>(
         utility::GetFunctionPointerFromModuleImpl(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription"));
-    if (setDescription) {
+    if (setDescription)
         setDescription(GetCurrentThread(), utility::UTF8to16(name).c_str());
-    }
 }
 
 std::filesystem::path system::ExecutablePath()
@@ -102,9 +101,8 @@ void* utility::GetFunctionPointerFromModuleImpl(void* module, const char* name)
 
 utility::DynamicLibrary::DynamicLibrary(const std::filesystem::path& nameOrPath)
 {
-    if (nameOrPath.empty()) {
+    if (nameOrPath.empty())
         return;
-    }
     // A damaged driver would otherwise raise a dialog, and wait for somebody to answer it.
     DWORD errorMode = 0;
     SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &errorMode);
@@ -114,9 +112,8 @@ utility::DynamicLibrary::DynamicLibrary(const std::filesystem::path& nameOrPath)
 
 void utility::DynamicLibrary::Unloader::operator()(void* module) const
 {
-    if (!mKeepLoaded) {
+    if (!mKeepLoaded)
         FreeLibrary(static_cast<HMODULE>(module));
-    }
 }
 
 } // namespace moxcore

@@ -61,12 +61,10 @@ PixelFormat FindPixelFormat(PixelFormatName name)
 
 PixelFormatName GuessNameForProperties(PixelFormatProperties properties)
 {
-    if (property::Kind::Get(properties) == kPixelFormatKind_Any) {
+    if (property::Kind::Get(properties) == kPixelFormatKind_Any)
         return kPixelFormatName_Any;
-    }
-    if (const PixelFormatName name = FindName(kHostPixelFormats, properties); name != kPixelFormatName_Invalid) {
+    if (const PixelFormatName name = FindName(kHostPixelFormats, properties); name != kPixelFormatName_Invalid)
         return name;
-    }
     CustomFormats& custom = GetCustomFormats();
     const std::lock_guard lock(custom.mMutex);
     return FindName(custom.mFormats, properties);
@@ -76,9 +74,8 @@ PixelFormat ChangeAlphaType(PixelFormat format, AlphaType alpha)
 {
     const PixelFormatProperties properties = format.With<property::Alpha>(alpha).mProperties;
     // Some formats differ in name alone, so a guess could turn one into its sibling.
-    if (properties == format.mProperties) {
+    if (properties == format.mProperties)
         return format;
-    }
     switch (const PixelFormatName name = GuessNameForProperties(properties)) {
     case kPixelFormatName_Invalid:
         return kPixelFormat_Invalid;

@@ -16,9 +16,8 @@ constexpr uint64_t DivideRoundingUp(uint64_t value, uint64_t divisor)
 
 uint64_t PackedRowBytes(PixelFormat format, uint64_t width)
 {
-    if (format.IsV210()) {
+    if (format.IsV210())
         return DivideRoundingUp(width, kV210BlockPixels) * kV210BlockBytes;
-    }
     switch (format.Layout()) {
     case kPixelLayout_444:
         return width * format.BytesPerPixel();
