@@ -28,7 +28,8 @@ struct AllocationKey
         return moxmediatypes::PixelFormatSize(mFormat, mWidth, int64_t{mDepth} * std::max(mHeight, 1));
     }
 
-    /// Shapes order before byte counts. The flags take no part.
+    /// Shapes order before byte counts. The flags count as part of the shape: a CUDA array made without the surface
+    /// flag takes no surface loads or stores, so no request for one may be given it.
     friend bool operator<(const AllocationKey& left, const AllocationKey& right)
     {
         if (left.IsLinear() || right.IsLinear())
@@ -36,9 +37,9 @@ struct AllocationKey
         return left.Shape() < right.Shape();
     }
 
-    std::tuple<int32_t, int32_t, int32_t, uint32_t, uint32_t> Shape() const
+    std::tuple<int32_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t> Shape() const
     {
-        return {mWidth, mHeight, mDepth, mFormat.mName, mFormat.mProperties};
+        return {mWidth, mHeight, mDepth, mFormat.mName, mFormat.mProperties, mFlags};
     }
 
     uint64_t mSize = 0;

@@ -25,7 +25,8 @@ struct CountingPolicy
         if (bytes > gBudget)
             return {};
         gBudget -= bytes;
-        return Own(new char, [bytes, entry = gLiveSizes.insert(bytes)](const char* handle) {
+        // The buffer holds the flags that it was made with.
+        return Own(new uint32_t(key.mFlags), [bytes, entry = gLiveSizes.insert(bytes)](const uint32_t* handle) {
             gBudget += bytes;
             gLiveSizes.erase(entry);
             delete handle;
@@ -102,6 +103,25 @@ TEST_F(Pool, MatchesShapesExactlyOnTheDeviceAndBySizeOnTheHost)
     image = mPool->Allocate(4, 2, kFloat, nullptr, 0);
     mPool->Free(image, {});
     EXPECT_EQ(Allocate(100), image);
+}
+
+TEST_F(Pool, HandsOutOnlyBuffersMadeWithTheFlagsAsked)
+{
+    constexpr PixelFormat kFloat = kPixelFormat_GPU_BGRA_4444_32f;
+    const struct
+    {
+        uint32_t mPooled, mAsked;
+    } cases[] = {
+        {0, kAllocationFlag_Surface}, {kAllocationFlag_Surface, 0}, {kAllocationFlag_Surface, kAllocationFlag_Surface}};
+    for (const auto& test : cases) {
+        Make();
+        void* pooled = mPool->Allocate(4, 2, kFloat, nullptr, test.mPooled);
+        mPool->Free(pooled, {});
+        void* given = mPool->Allocate(4, 2, kFloat, nullptr, test.mAsked);
+        ASSERT_NE(given, nullptr);
+        EXPECT_EQ(*static_cast<uint32_t*>(given), test.mAsked) << "pooled with " << test.mPooled;
+        EXPECT_EQ(given == pooled, test.mPooled == test.mAsked) << "pooled with " << test.mPooled;
+    }
 }
 
 TEST_F(Pool, PassesOverABusyBufferUntilTheSoftLimit)
