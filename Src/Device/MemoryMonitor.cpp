@@ -8,6 +8,7 @@
 
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 namespace ZV {
 namespace {
@@ -45,26 +46,25 @@ std::string Age(double generations)
 
 void MemoryMonitor::Register(DeviceFramework framework, const char* suffix, MemoryManagerPtr manager)
 {
-    const std::string pageName = GetMemoryMonitorName(framework, suffix);
+    const std::lock_guard registration(mRegistrationMutex);
+    mPageName = GetMemoryMonitorName(framework, suffix);
     {
         const std::lock_guard lock(mMutex);
-        mPageName = pageName;
         mManager = std::move(manager);
     }
-    moxcore::debug::RegisterDebugMonitorCallback(pageName,
+    moxcore::debug::RegisterDebugMonitorCallback(mPageName,
                                                  [this](moxcore::UTF16StringStream& page) { page << Print(); });
 }
 
 void MemoryMonitor::Unregister()
 {
-    std::string pageName;
+    const std::lock_guard registration(mRegistrationMutex);
     {
         const std::lock_guard lock(mMutex);
-        pageName.swap(mPageName);
         mManager.reset();
     }
-    if (!pageName.empty())
-        moxcore::debug::UnregisterDebugMonitorCallback(pageName);
+    if (!mPageName.empty())
+        moxcore::debug::UnregisterDebugMonitorCallback(std::exchange(mPageName, {}));
 }
 
 void MemoryMonitor::Update()

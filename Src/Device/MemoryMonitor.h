@@ -13,8 +13,9 @@ namespace ZV {
 class MemoryMonitor
 {
 public:
-    /// Register and Unregister run on one thread at a time. Unregistering a page that is not registered does nothing,
-    /// so a device never takes down the page of the one that stands for its framework.
+    /// Safe from any thread, since a start may register while another thread replaces the context. Unregistering a
+    /// page that is not registered does nothing, so a device never takes down the page of the one that stands for its
+    /// framework.
     void Register(DeviceFramework framework, const char* suffix, MemoryManagerPtr manager);
     void Unregister();
 
@@ -41,9 +42,13 @@ private:
 
     std::string Print();
 
+    /// Held across the platform's registration too, so that the page is registered exactly while mPageName names it.
+    /// A print takes the platform's lock and then mMutex, so mMutex itself cannot be held there.
+    std::mutex mRegistrationMutex;
+    std::string mPageName; ///< Guarded by mRegistrationMutex.
+
     std::atomic<bool> mRefreshRequested = false;
     std::mutex mMutex; ///< Guards the rest.
-    std::string mPageName;
     MemoryManagerPtr mManager;
     Figures mFigures;
 };

@@ -4,9 +4,11 @@
 
 #include <IB/VideoFrameSupport.h>
 #include <KRT/Headless.h>
+#include <moxcore/DebugDatabase.h>
 #include <moxcore/DebugMonitor.h>
 #include <moxcore/SystemInfo.h>
 
+#include <atomic>
 #include <future>
 
 namespace ZV::Testing {
@@ -178,6 +180,43 @@ TEST_F(StartUp, ResetDebugFlagsReplacesTheContextAndKeepsThePools)
     EXPECT_EQ(ZUZ::InterfaceRef<RN::IVideoFrameClearable>(frame)->ClearToOpaqueWhite(), kResult_Success);
     ExpectFillToWork(device);
     EXPECT_GT(before->ElapsedTime(device->GetCommandQueue()->EnqueueMarker()), 0.0f);
+}
+
+// Every start registers the monitor's pages again, while another thread may be replacing the context. A page that
+// outlives its device calls into freed memory at the next print.
+TEST_F(StartUp, LeavesNoMonitorPageBehindAContextReplacedDuringAStart)
+{
+    constexpr int kReplacements = 100;
+    const DevicePtr device = Start();
+    SetSetting("EnableDogEars", "true");
+    SetSetting("ZV.ProfileKernels", "false");
+    std::atomic<bool> isDone = false;
+    // A print holds the monitor, and so widens the gap between a page's registration and its record in the device.
+    auto printer = std::async(std::launch::async, [&] {
+        while (!isDone) {
+            for (const std::string& page : moxcore::debug::ListDebugMonitorPages())
+                moxcore::debug::PrintDebugMonitorPage(page);
+        }
+    });
+    // It gives way after each start, or the replacements might wait long for a turn at the registration.
+    auto starter = std::async(std::launch::async, [&] {
+        while (!isDone) {
+            Initialize(true, true, false, false, nullptr, nullptr);
+            Terminate();
+            std::this_thread::yield();
+        }
+    });
+    for (int replaced = 0; replaced < kReplacements; ++replaced) {
+        moxcore::debug::DebugDatabase::Instance().SetEntry("ZV.ProfileKernels", replaced % 2 == 0 ? "true" : "false");
+        device->ResetDebugFlags();
+    }
+    isDone = true;
+    starter.get();
+    printer.get();
+    EXPECT_EQ(device->GetContextGeneration(), kReplacements + 1u);
+
+    Stop();
+    EXPECT_EQ(moxcore::debug::ListDebugMonitorPages(), std::vector<std::string>());
 }
 
 } // namespace
