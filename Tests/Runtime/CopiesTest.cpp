@@ -158,35 +158,6 @@ TEST_F(Copies, ReportWhatTheDriverRefuses)
     EXPECT_EQ(LaunchCount(), 0u);
 }
 
-TEST_F(Copies, ToAnImageReadEachSourceInItsOwnElements)
-{
-    const MemoryManagerPtr pool = mDevice->GetDeviceMemoryManager();
-    const std::pair<PixelFormat, int> cases[] = {{kPixelFormat_BGRA_4444_8u, 4},
-                                                 {kPixelFormat_NV12_FRAME_709, 2},
-                                                 {kPixelFormat_YUV_420_MPEG2_FRAME_PICTURE_PLANAR_8u_601, 1},
-                                                 {kHalf, 8},
-                                                 {kFloat, 16},
-                                                 {kPixelFormat_GPU_UV_32f, 8}};
-    for (const auto& [format, texelBytes] : cases) {
-        constexpr int kOffset = 16;
-        const int rowBytes = 3 * texelBytes;
-        const std::vector<uint8_t> bytes = Counting(kOffset + 2 * static_cast<size_t>(rowBytes));
-        const DeviceBuffer source(mDevice, bytes);
-        void* image = pool->Allocate(3, 2, format, nullptr, 0);
-        const Result result =
-            CopyBufferToImage(mDevice, source.Get(), kOffset, rowBytes, format, image, 3, 2, false, false);
-        EXPECT_EQ(result, IsCUDA() ? kResult_Failure : kResult_Success);
-        if (!IsCUDA()) {
-            EXPECT_EQ(ReadImage(*mDevice, image, 3, 2, texelBytes), std::vector(bytes.begin() + kOffset, bytes.end()))
-                << texelBytes;
-            EXPECT_EQ(CopyBufferToImage(mDevice, source.Get(), 0, 18, kPixelFormat_RGB_444_12u_HLG, image, 3, 1, false,
-                                        false),
-                      kResult_Unsupported);
-        }
-        pool->Free(image, {});
-    }
-}
-
 /// Copies an image into a buffer with the kernel that no operation launches, but that hosts can find in the module.
 void ReadImageWithKernel(Device& device, void* image, PixelFormat format, void* buffer, int offset, int pitch,
                          bool swap, size_t width, size_t height)
@@ -216,10 +187,8 @@ void ReadImageWithKernel(Device& device, void* image, PixelFormat format, void* 
     CL().clReleaseKernel(kernel);
 }
 
-TEST_F(Copies, FromAnImageWriteEachTexelInItsOwnElements)
+TEST_F(Copies, ImagesTakeAndGiveEachTexelInItsOwnElements)
 {
-    if (IsCUDA())
-        GTEST_SKIP() << "CUDA has no image objects";
     const MemoryManagerPtr pool = mDevice->GetDeviceMemoryManager();
     const std::pair<PixelFormat, int> cases[] = {{kPixelFormat_BGRA_4444_8u, 4},
                                                  {kPixelFormat_NV12_FRAME_709, 2},
@@ -232,17 +201,31 @@ TEST_F(Copies, FromAnImageWriteEachTexelInItsOwnElements)
         const int rowBytes = 3 * texelBytes;
         const std::vector<uint8_t> bytes = Counting(kOffset + 2 * static_cast<size_t>(rowBytes));
         const DeviceBuffer source(mDevice, bytes);
-        const DeviceBuffer destination(mDevice, std::vector<uint8_t>(bytes.size()));
         void* image = pool->Allocate(3, 2, format, nullptr, 0);
-        ASSERT_EQ(CopyBufferToImage(mDevice, source.Get(), kOffset, rowBytes, format, image, 3, 2, false, false),
-                  kResult_Success);
-        ReadImageWithKernel(*mDevice, image, format, destination.Get(), kOffset, 3, false, 3, 2);
-        std::vector<uint8_t> expected = bytes;
-        std::fill_n(expected.begin(), kOffset, uint8_t{0});
-        EXPECT_EQ(destination.Read(), expected) << texelBytes;
+        const Result result =
+            CopyBufferToImage(mDevice, source.Get(), kOffset, rowBytes, format, image, 3, 2, false, false);
+        EXPECT_EQ(result, IsCUDA() ? kResult_Failure : kResult_Success);
+        if (!IsCUDA()) {
+            EXPECT_EQ(ReadImage(*mDevice, image, 3, 2, texelBytes), std::vector(bytes.begin() + kOffset, bytes.end()))
+                << texelBytes;
+            const DeviceBuffer back(mDevice, std::vector<uint8_t>(bytes.size()));
+            ReadImageWithKernel(*mDevice, image, format, back.Get(), kOffset, 3, false, 3, 2);
+            std::vector<uint8_t> expected = bytes;
+            std::fill_n(expected.begin(), kOffset, uint8_t{0});
+            EXPECT_EQ(back.Read(), expected) << texelBytes;
+            EXPECT_EQ(CopyBufferToImage(mDevice, source.Get(), 0, 18, kPixelFormat_RGB_444_12u_HLG, image, 3, 1, false,
+                                        false),
+                      kResult_Unsupported);
+        }
         pool->Free(image, {});
     }
+}
 
+TEST_F(Copies, FromAnImageCanSwap)
+{
+    if (IsCUDA())
+        GTEST_SKIP() << "CUDA has no image objects";
+    const MemoryManagerPtr pool = mDevice->GetDeviceMemoryManager();
     const DeviceBuffer source(mDevice, std::vector<uint8_t>{10, 20, 30, 40});
     const DeviceBuffer destination(mDevice, 4);
     void* image = pool->Allocate(1, 1, kPixelFormat_BGRA_4444_8u, nullptr, 0);
