@@ -36,10 +36,12 @@ TEST_F(Convert420, TakesEachPixelsChromaFromItsPlaceAtAnySize)
         std::vector<float> mRows;
     } cases[] = {
         {kMPEG2Frame, {0, 0}, {0, 0}},
-        {kMPEG2Frame, {0, 0.5f, 1, 1, 1}, {0, 0.25f, 0.75f, 1, 1}},
-        {kMPEG4Frame, {0, 0.25f, 0.75f, 1.25f, 1.75f, 2, 2}, {0, 0, 0}},
+        {kMPEG2Frame, {0, 0.5f, 1, 1.5f, 2}, {0, 0.25f, 0.75f, 1.25f, 1.75f}},
+        {kMPEG4Frame, {0, 0.25f, 0.75f, 1.25f, 1.75f, 2.25f, 2.75f}, {0, 0.25f, 0.75f}},
         {kMPEG2Field, {0, 0.5f, 1, 1}, {0, 1, 0.75f, 1.25f, 1.75f, 2.25f, 2, 3}},
-        {kMPEG4Field, {0, 0.25f, 0.75f, 1, 1}, {0, 1, 0, 1, 0, 1, 0}},
+        {kMPEG4Field, {0, 0.25f, 0.75f, 1.25f, 1.75f}, {0, 1, 0.75f, 1.25f, 1.75f, 2.25f, 2}},
+        {kMPEG2Field, {0}, {0, 1, 0.75f, 1, 1.75f, 1}},
+        {kMPEG4Frame, {0}, {0}},
         {kNV12Frame, {0}, {0}},
         {kNV12Frame, {0, 0.5f, 1, 1.5f, 2}, {0, 0.25f, 0.75f, 1.25f, 1.75f}},
         {kNV12Field, {0, 0.5f, 1}, {0, 1, 0}},
@@ -91,10 +93,9 @@ TEST_F(Convert420, RefusesBadInputAndWritesNothing)
         int mRowBytes;
         Result mExpected;
     } cases[] = {
-        {{kMPEG2Frame, 1, 4}, 64, kResult_Failure}, {{kMPEG2Frame, 4, 1}, 64, kResult_Failure},
-        {{kMPEG2Field, 4, 3}, 64, kResult_Failure}, {{kMPEG2Frame, 4, 4}, 48, kResult_Failure},
-        {{kNV12Field, 4, 2}, 64, nv12Failure},      {{kNV12Frame, 4, 4}, 48, nv12Failure},
-        {{unknown, 4, 4}, 64, kResult_Unsupported},
+        {{kMPEG2Field, 4, 2}, 64, kResult_Failure}, {{kMPEG4Field, 1, 1}, 64, kResult_Failure},
+        {{kMPEG2Frame, 4, 4}, 48, kResult_Failure}, {{kNV12Field, 4, 2}, 64, nv12Failure},
+        {{kNV12Frame, 4, 4}, 48, nv12Failure},      {{unknown, 4, 4}, 64, kResult_Unsupported},
     };
     const DeviceBuffer destination(mDevice, 4 * 64);
     for (const auto& test : cases)

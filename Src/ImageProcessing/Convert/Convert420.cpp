@@ -13,6 +13,14 @@ constexpr const char* kModule = "PixelFormatConvert_420";
 const FormatKernel kKernels[] = {ZV_420_FORMATS(ZV_ROW)};
 #undef ZV_ROW
 
+/// The planes, in the order of GetPlaneLayout.
+enum PlaneIndex : size_t
+{
+    kLumaPlane,
+    kCbPlane,
+    kCrPlane,
+};
+
 /// The textures, in the order of the kernels' parameters.
 enum View
 {
@@ -30,30 +38,34 @@ enum View
 struct PlaneView
 {
     CachedTexture mTexture;
-    size_t mPlane;
+    PlaneIndex mPlane;
     int mFirstRow;
     int mRowStep;
 };
 
 const PlaneView kViews[kViewCount] = {
-    {{kModule, "inYPlaneTexture", kTextureFilter_Point}, 0, 0, 1},
-    {{kModule, "inFrameCodedUPlaneTexture", kTextureFilter_Linear}, 1, 0, 1},
-    {{kModule, "inFrameCodedVPlaneTexture", kTextureFilter_Linear}, 2, 0, 1},
-    {{kModule, "inUpperUPlaneTexture", kTextureFilter_Linear}, 1, 0, 2},
-    {{kModule, "inUpperVPlaneTexture", kTextureFilter_Linear}, 2, 0, 2},
-    {{kModule, "inLowerUPlaneTexture", kTextureFilter_Linear}, 1, 1, 2},
-    {{kModule, "inLowerVPlaneTexture", kTextureFilter_Linear}, 2, 1, 2},
+    {{kModule, "inYPlaneTexture", kTextureFilter_Point}, kLumaPlane, 0, 1},
+    {{kModule, "inFrameCodedUPlaneTexture", kTextureFilter_Linear}, kCbPlane, 0, 1},
+    {{kModule, "inFrameCodedVPlaneTexture", kTextureFilter_Linear}, kCrPlane, 0, 1},
+    {{kModule, "inUpperUPlaneTexture", kTextureFilter_Linear}, kCbPlane, 0, 2},
+    {{kModule, "inUpperVPlaneTexture", kTextureFilter_Linear}, kCrPlane, 0, 2},
+    {{kModule, "inLowerUPlaneTexture", kTextureFilter_Linear}, kCbPlane, 1, 2},
+    {{kModule, "inLowerVPlaneTexture", kTextureFilter_Linear}, kCrPlane, 1, 2},
 };
 
+/// Each sample is a byte, and the plane's rows are as long as it has samples. A field's view of a plane with an odd
+/// number of rows has one more row in the upper field than in the lower.
 Result BindView(const Conversion& conversion, const PlaneView& view, const moxmediatypes::Plane& plane,
                 Texture& texture)
 {
-    const int subsampling = view.mPlane == 0 ? 1 : 2;
     const int rowBytes = static_cast<int>(plane.mRowBytes);
-    const TextureSource source{
-        conversion.mSource.mBuffer,      rowBytes * view.mRowStep,
-        conversion.mWidth / subsampling, conversion.mHeight / subsampling / view.mRowStep,
-        conversion.mSource.mFormat,      static_cast<int>(plane.mOffset) + view.mFirstRow * rowBytes};
+    const int rows = (static_cast<int>(plane.mRows) - view.mFirstRow + view.mRowStep - 1) / view.mRowStep;
+    const TextureSource source{conversion.mSource.mBuffer,
+                               rowBytes * view.mRowStep,
+                               rowBytes,
+                               rows,
+                               conversion.mSource.mFormat,
+                               static_cast<int>(plane.mOffset) + view.mFirstRow * rowBytes};
     return view.mTexture.Bind(conversion.mDevice, texture, source, TextureOrigin::kMayBeOffset);
 }
 
@@ -71,7 +83,8 @@ Result ConvertFrom420(const Conversion& conversion)
         return refusal;
     const int fields = format.IsFieldCoded() ? 2 : 1;
     const auto planes = moxmediatypes::GetPlaneLayout(format, conversion.mWidth, conversion.mHeight);
-    if (IsEmpty(conversion.mWidth / 2, conversion.mHeight / 2 / fields) || planes.back().End() > INT32_MAX)
+    // Every picture has a chroma sample, but the second field of one of one or two lines has none.
+    if (planes[kCbPlane].mRows < static_cast<uint64_t>(fields) || planes.back().End() > INT32_MAX)
         return kResult_Failure;
     if (!kernel->Find(device))
         return kernel->WhenMissing();
