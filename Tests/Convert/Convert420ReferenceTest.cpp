@@ -74,12 +74,14 @@ TEST_F(Convert420Reference, EveryPlanarFormatAgreesWithZimg)
     for (const PixelFormat format : kHostPixelFormats) {
         if (!format.IsPlanar420())
             continue;
-        // The planes of the first sizes must be copied. Those of the last are read in place, some at an offset. An odd
-        // width or height gives the chroma planes a last sample of their own, and so does a field of an odd number of
-        // lines, which a height of 9, 10 or 11 gives.
+        // An odd width or height gives the chroma planes a last sample of their own, and a height that is not a
+        // multiple of 4 gives the upper field's chroma a last row of its own. The planes of the first sizes must be
+        // copied. Those of the last two are read in place, some at an offset; at 256 x 10 a field's view of a plane
+        // with an odd number of rows is too.
         for (const auto& [width, height] : {std::pair{22, 12}, {21, 12}, {22, 11}, {21, 11}, {22, 10}, {21, 9}, {1, 3}})
             ExpectAgreement(format, format.IsFieldCoded(), width, height);
         ExpectAgreement(format, format.IsFieldCoded(), 128, 8);
+        ExpectAgreement(format, format.IsFieldCoded(), 256, 10);
     }
 }
 
