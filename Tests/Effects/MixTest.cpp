@@ -90,6 +90,48 @@ TEST_F(Mixing, AccumulateAddsAnyNumberOfSources)
     }
 }
 
+// Half floats round toward zero when they are stored, so a sum that went through them after every ten sources would
+// darken a little more with each.
+TEST_F(Mixing, AccumulateManySourcesWithoutDrift)
+{
+    constexpr int kRows = 2;
+    // The one rounding of the result toward zero comes to half a step on average, for values between 0.5 and 1.
+    constexpr double kHalfStep = 1.0 / 2048;
+    const std::pair<PixelFormat, double> formats[] = {{kFloat, 1e-5}, {kHalf, kHalfStep}};
+    for (const auto& [format, allowedDrift] : formats) {
+        for (const int count : {100, 300}) {
+            std::vector<Picture> pictures;
+            std::deque<DevicePicture> buffers;
+            std::vector<const void*> sources;
+            const std::vector<float> weights(count, 1.0f / static_cast<float>(count));
+            for (int i = 0; i < count; ++i) {
+                pictures.push_back(Picture::Noise(kWidth, kRows, i));
+                sources.push_back(buffers.emplace_back(mDevice, pictures.back(), format).Get());
+            }
+            const DevicePicture out(mDevice, Picture(kWidth, kRows), format);
+            ASSERT_EQ(Accumulate(mDevice, sources.data(), weights.data(), count, out.Get(), out.RowBytes(), 0, format,
+                                 kWidth, kRows),
+                      kResult_Success);
+            const Picture expected(kWidth, kRows, [&](int x, int y) {
+                std::vector<std::pair<Pixel, double>> terms;
+                for (int i = 0; i < count; ++i)
+                    terms.emplace_back(pictures[i].At(x, y), weights[i]);
+                return LinearSum(terms);
+            });
+            const Picture actual = out.Read();
+
+            double drift = 0;
+            for (size_t i = 0; i < actual.mPixels.size(); ++i) {
+                for (size_t c = 0; c < 4; ++c)
+                    drift += static_cast<double>(actual.mPixels[i][c]) - static_cast<double>(expected.mPixels[i][c]);
+            }
+            drift /= static_cast<double>(actual.mPixels.size() * 4);
+            EXPECT_LT(std::abs(drift), allowedDrift) << count << " sources in " << format.BitsPerChannel();
+            EXPECT_TRUE(PicturesMatch(actual, expected, Tolerance(format))) << count << " sources";
+        }
+    }
+}
+
 TEST_F(Mixing, RefusesBadInputAndWritesNothing)
 {
     const DeviceBuffer out(mDevice, 4 * 4 * 16);

@@ -26,7 +26,7 @@ ZV_API Result CrossDissolve(const DevicePtr& device, const void* first, const vo
 
 /// Adds `count` pictures in linear light, the alpha of each times its weight. The weights are not normalised, and null
 /// sources are left out. Every picture starts `offset` bytes, rounded down to a multiple of 16, into its buffer. A
-/// count below 1 does nothing; one above ten borrows a picture from the device's pool.
+/// count below 1 does nothing; one above ten borrows a picture in floats from the device's pool.
 ZV_API Result Accumulate(const DevicePtr& device, const void** sources, const float* weights, int count,
                          void* destination, int rowBytes, int offset, moxmediatypes::PixelFormat format, int width,
                          int height);
