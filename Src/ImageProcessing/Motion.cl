@@ -152,13 +152,18 @@ ZV_KERNEL(HorizontalOnlyScaleKernel, (Texture2D, inPointSrc), (__global float4*,
     if (!IsInside(inXY, inDestWidth, inDestHeight))
         return;
 
+    // The ends of a row cover the pixels that they cross in part, as the edges of the quadrilateral do: the share of
+    // the pixel, up to one, that lies inside the source's span of the row.
+    const float destPerSrc = fdividef(1.0f, inRecipScaleX);
+    const float coverage =
+        saturate(0.5f + srcX * destPerSrc) * saturate(0.5f + ((float)inSrcWidth - srcX) * destPerSrc);
     const float srcY = (float)inXY.y + inTransformY;
     float4 pixel = 0.0f;
-    if (srcX >= 0.0f && srcX < (float)inSrcWidth && srcY >= 0.0f && srcY < (float)inSrcHeight) {
+    if (coverage > 0.0f && srcY >= 0.0f && srcY < (float)inSrcHeight) {
         const float4 weights = make_float4(column[0], column[kMotionRowGroupSize], column[2 * kMotionRowGroupSize],
                                            column[3 * kMotionRowGroupSize]);
         pixel = SampleRow(inPointSrc, (int)firstX, (int)srcY, weights) *
-                fdividef(1.0f, weights.x + weights.y + weights.z + weights.w);
+                (coverage * fdividef(1.0f, weights.x + weights.y + weights.z + weights.w));
     }
     WRITE_RESULT(LimitPremultipliedAlpha(pixel), outDest, inXY.x, inXY.y, true);
 }

@@ -252,17 +252,65 @@ TEST_F(MotionTest, DrawsHandWorkedEdges)
     expected.At(3, 0) = expected.At(4, 0) = kBackground;
     EXPECT_TRUE(PicturesMatch(Draw(at(0.9f, kRenderQuality_Low), white, background), expected, 1e-5f));
 
-    // The rows route has hard edges; an offset sends the same move to the one that covers pixels in part.
+    // The rows route covers pixels in part, as does the route that an offset sends the same move to.
+    const Picture covered = WhiteWithAlphas({0.25f, 1, 0.75f, 0, 0});
     Move move = at(0.75f, kRenderQuality_High);
-    EXPECT_TRUE(PicturesMatch(Draw(move, white, background), WhiteWithAlphas({0, 1, 1, 0, 0}), 1e-5f));
+    EXPECT_TRUE(PicturesMatch(Draw(move, white, background), covered, 1e-5f));
     move.mSourceOrigin = {1, 0};
     move.mPosition.mX = 1.75f / 5;
-    EXPECT_TRUE(PicturesMatch(Draw(move, white, background), WhiteWithAlphas({0.25f, 1, 0.75f, 0, 0}), 1e-5f));
+    EXPECT_TRUE(PicturesMatch(Draw(move, white, background), covered, 1e-5f));
 
-    // Half way between two pixels the cubic's weights are -0.075 and 0.575.
+    // Half way between two pixels the cubic's weights are -0.075 and 0.575. The picture starts half way into the first.
     const Picture step = WhiteWithAlphas({0.2f, 0.2f, 0.2f, 0.6f, 0.6f});
-    const Picture ringing = WhiteWithAlphas({0.2f, 0.2f, 0.17f, 0.4f, 0.63f});
+    const Picture ringing = WhiteWithAlphas({0.1f, 0.2f, 0.17f, 0.4f, 0.63f});
     EXPECT_TRUE(PicturesMatch(Draw(at(0.5f, kRenderQuality_High), step, background), ringing, 1e-5f));
+}
+
+// The best qualities must not look worse than Medium: the ends of a row moved by a fraction of a pixel cover the pixels
+// that they cross in part, on the rows route as on the others.
+TEST_F(MotionTest, CoversThePixelsAtTheEndsOfAMovedRowInProportion)
+{
+    constexpr Pixel kColour{0.2f, 0.4f, 0.6f, 1};
+    constexpr int kBarWidth = 4;
+    constexpr Size kRow{8, 1};
+    // On the turned route the top and bottom edges give up a little coverage.
+    constexpr float kTolerance = 1e-3f;
+    const Picture bar(kBarWidth, 1, kColour);
+    const struct
+    {
+        float mLeft;
+        float mScale;
+        std::vector<float> mAlphas; ///< The share of each pixel in [left, left + 4 scale).
+    } cases[] = {
+        {2.25f, 1, {0, 0, 0.75f, 1, 1, 1, 0.25f, 0}},     {2.5f, 1, {0, 0, 0.5f, 1, 1, 1, 0.5f, 0}},
+        {2.75f, 1, {0, 0, 0.25f, 1, 1, 1, 0.75f, 0}},     {0.6f, 1, {0.4f, 1, 1, 1, 0.6f, 0, 0, 0}},
+        {1.75f, 1.25f, {0, 0.25f, 1, 1, 1, 1, 0.75f, 0}}, {2.1f, 0.7f, {0, 0, 0.9f, 1, 0.9f, 0, 0, 0}},
+    };
+    for (const auto& test : cases) {
+        const Picture expected(kRow.mWidth, kRow.mHeight, [&](int x, int) {
+            const float alpha = test.mAlphas[x];
+            return alpha > 0 ? Pixel{kColour[0], kColour[1], kColour[2], alpha} : kClear;
+        });
+        Move move{.mScale = {test.mScale, 1}, .mPosition = {test.mLeft / kRow.mWidth, 0.5f}, .mAnchor = {0, 0.5f}};
+        std::vector<std::pair<std::string, Move>> routes;
+        for (const auto quality : {kRenderQuality_High, kRenderQuality_Max}) {
+            move.mQuality = quality;
+            routes.emplace_back("rows", move);
+            move.mDegrees = 0.001f;
+            routes.emplace_back("turned", move);
+            move.mDegrees = 0;
+        }
+        // The single pass fades over a source pixel rather than a destination pixel.
+        if (test.mScale == 1) {
+            move.mQuality = kRenderQuality_Medium;
+            routes.emplace_back("one pass", move);
+        }
+        for (const auto& [route, routeMove] : routes) {
+            EXPECT_TRUE(PicturesMatch(Draw(routeMove, bar, Picture(kRow.mWidth, kRow.mHeight)), expected, kTolerance))
+                << route << " at quality " << routeMove.mQuality << ", from " << test.mLeft << " scaled by "
+                << test.mScale;
+        }
+    }
 }
 
 TEST_F(MotionTest, MovesByWholePixelsWithoutChangingAny)
