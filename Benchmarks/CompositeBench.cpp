@@ -1,6 +1,8 @@
 #include "Bench.h"
 #include "Pixman.h"
 
+#include <array>
+
 namespace ZV::Bench {
 namespace {
 
@@ -46,6 +48,21 @@ Operation Dissolve(bool linear)
     };
 }
 
+/// More pictures than one launch takes, so that the sum goes on from one launch to the next.
+Operation AccumulateTwelve()
+{
+    constexpr int kCount = 12;
+    return [=](const void* a, const void* b, void* out) {
+        std::array<const void*, kCount> sources{};
+        for (size_t i = 0; i < sources.size(); ++i)
+            sources[i] = i % 2 ? b : a;
+        std::array<float, kCount> weights{};
+        weights.fill(1.0f / kCount);
+        return Accumulate(TheDevice(), sources.data(), weights.data(), kCount, out, kRowBytes, 0, kFloat, kWidth,
+                          kHeight);
+    };
+}
+
 void TimePixman(const std::string& name, pixman_op_t op)
 {
     Time(name, [op](benchmark::State& state) {
@@ -87,6 +104,7 @@ const Suite kSuite(kFamily_Compositing, [] {
     Add({"Bit depth", kPixelWorkGoal}, OnOneSource(ReduceBitDepth, true, moxmediatypes::kChannelBitDepth_10));
     Add({"Cross dissolve", kPixelWorkGoal}, Dissolve(false));
     Add({"Cross dissolve in linear light"}, Dissolve(true));
+    Add({"Accumulate twelve pictures"}, AccumulateTwelve());
     DefineBlendModes();
 });
 
