@@ -113,9 +113,9 @@ TEST_F(Mixing, AccumulateManySourcesWithoutDrift)
                                  kWidth, kRows),
                       kResult_Success);
             const Picture expected(kWidth, kRows, [&](int x, int y) {
-                std::vector<std::pair<Pixel, double>> terms;
-                for (int i = 0; i < count; ++i)
-                    terms.emplace_back(pictures[i].At(x, y), weights[i]);
+                std::vector<std::pair<Pixel, double>> terms(pictures.size());
+                for (size_t i = 0; i < terms.size(); ++i)
+                    terms[i] = {pictures[i].At(x, y), weights[i]};
                 return LinearSum(terms);
             });
             const Picture actual = out.Read();
