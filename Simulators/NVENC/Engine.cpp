@@ -6,18 +6,21 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
-#include <functional>
+#include <cstring>
 
 namespace Simulation::NVENC {
 namespace {
 
-// Without look-ahead or adaptive decisions x264 keeps the pattern of picture types that Submit reckons with, and is
-// only as many pictures behind as there are B-pictures in a row.
+// Without look-ahead or adaptive decisions x264 takes the picture types that Submit decides, and is only as many
+// pictures behind as there are B-pictures in a row. On one thread it codes the same pictures alike.
 constexpr const char* kX264Parameters = "b-adapt=0:b-pyramid=none:scenecut=0:keyint=infinite:rc-lookahead=0:"
                                         "sync-lookahead=0:mbtree=0:force-cfr=1";
 
 constexpr int kMaxAspectTerm = 65535;
 constexpr uint32_t kMinBitRate = 1000;
+
+/// The samples of a group of pictures that are kept for a replay; at 1920 x 1088 about 80 pictures.
+constexpr size_t kMaxGroupBytes = 256 << 20;
 
 // Where the statistics that come with a packet have its picture type.
 constexpr size_t kStatisticsTypeOffset = 4;
@@ -60,9 +63,14 @@ NV_ENC_PIC_TYPE PictureType(const AVPacket& packet)
     return statistics && statistics[kStatisticsTypeOffset] == AV_PICTURE_TYPE_B ? NV_ENC_PIC_TYPE_B : NV_ENC_PIC_TYPE_P;
 }
 
+size_t SampleBytes(const AVFrame& frame)
+{
+    return static_cast<size_t>(frame.linesize[0]) * frame.height * 3 / 2;
+}
+
 } // namespace
 
-void Engine::Open()
+Owned<AVCodecContext> Engine::Open() const
 {
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
     Require(x264 != nullptr, NV_ENC_ERR_UNIMPLEMENTED, "the simulator needs a libavcodec with libx264");
@@ -87,27 +95,32 @@ void Engine::Open()
     av_opt_set(codec->priv_data, "x264-params", kX264Parameters, 0);
     av_opt_set_int(codec->priv_data, "forced-idr", 1, 0);
     FailUnless(avcodec_open2(codec.get(), nullptr, nullptr) == 0, NV_ENC_ERR_INVALID_PARAM);
-    mCodec = std::move(codec);
+    return codec;
+}
+
+Owned<AVFrame> Engine::Copy(std::span<const uint8_t> samples, int pitch) const
+{
+    Owned<AVFrame> frame = Own(av_frame_alloc());
+    frame->width = GetWidth();
+    frame->height = GetHeight();
+    frame->format = AV_PIX_FMT_NV12;
+    frame->pts = mSubmitted;
+    frame->sample_aspect_ratio = mCodec ? mCodec->sample_aspect_ratio : AVRational{};
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        throw std::bad_alloc();
+    const uint8_t* chroma = samples.data() + static_cast<ptrdiff_t>(pitch) * GetHeight();
+    for (int y = 0; y < GetHeight(); ++y)
+        std::memcpy(frame->data[0] + y * frame->linesize[0], samples.data() + y * pitch, GetWidth());
+    for (int y = 0; y < GetHeight() / 2; ++y)
+        std::memcpy(frame->data[1] + y * frame->linesize[1], chroma + y * pitch, GetWidth());
+    return frame;
 }
 
 std::shared_ptr<Result> Engine::Submit(const NV_ENC_PIC_PARAMS& parameters, std::span<const uint8_t> samples, int pitch)
 {
     constexpr uint32_t kForcesIDR = NV_ENC_PIC_FLAG_FORCEIDR | NV_ENC_PIC_FLAG_FORCEINTRA;
     const bool idr = !mCodec || (parameters.encodePicFlags & kForcesIDR) || mSinceIDR >= mConfiguration.IDRPeriod();
-    if (!mCodec)
-        Open();
-
-    const Owned<AVFrame> frame = Own(av_frame_alloc());
-    frame->width = GetWidth();
-    frame->height = GetHeight();
-    frame->format = AV_PIX_FMT_NV12;
-    frame->pts = mSubmitted;
-    frame->pict_type = idr ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    frame->sample_aspect_ratio = mCodec->sample_aspect_ratio;
-    // The frame owns no buffer, so libavcodec takes a copy and writes nothing.
-    frame->data[0] = const_cast<uint8_t*>(samples.data());
-    frame->data[1] = frame->data[0] + pitch * GetHeight();
-    frame->linesize[0] = frame->linesize[1] = pitch;
+    Owned<AVFrame> frame = Copy(samples, pitch);
 
     const NV_ENC_CONFIG_H264& h264 = mConfiguration.H264();
     const bool parameterSetsDue = !h264.disableSPSPPS && (mSubmitted == 0 || (idr && h264.repeatSPSPPS));
@@ -119,21 +132,107 @@ std::shared_ptr<Result> Engine::Submit(const NV_ENC_PIC_PARAMS& parameters, std:
     std::erase_if(mUnsettled, std::mem_fn(&Result::mSettled));
     mUnsettled.push_back(result);
     mUnwritten.push_back(result);
-    mHeldBack.push_back(result);
-    const bool endsGroup = mSinceIDR == mConfiguration.IDRPeriod();
-    if (idr || endsGroup || std::ssize(mHeldBack) > mConfiguration.BPictures())
+    if (idr) {
+        // The pictures before an IDR picture cannot refer to it.
         ReleaseHeldBack();
+        EndGroup();
+        mCodec = Open();
+        frame->sample_aspect_ratio = mCodec->sample_aspect_ratio;
+        result->mHeldBack = false;
+        Send(std::move(frame), AV_PICTURE_TYPE_I);
+        return result;
+    }
 
-    Encode(frame.get());
+    mHeldBack.push_back({std::move(frame), result});
+    const bool endsGroup = mSinceIDR == mConfiguration.IDRPeriod();
+    if (endsGroup || std::ssize(mHeldBack) > mConfiguration.BPictures())
+        ReleaseHeldBack();
     return result;
 }
 
-void Engine::Encode(const AVFrame* frame)
+/// A run of B-pictures and the reference after them.
+void Engine::ReleaseHeldBack()
 {
-    FailUnless(avcodec_send_frame(mCodec.get(), frame) == 0, NV_ENC_ERR_GENERIC);
+    for (Picture& picture : mHeldBack) {
+        const bool isLast = &picture == &mHeldBack.back();
+        picture.mResult->mHeldBack = false;
+        Send(std::move(picture.mFrame), isLast ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_B);
+    }
+    mHeldBack.clear();
+}
+
+void Engine::Send(Owned<AVFrame> frame, AVPictureType type)
+{
+    frame->pict_type = type;
+    FailUnless(avcodec_send_frame(mCodec.get(), frame.get()) == 0, NV_ENC_ERR_GENERIC);
+    Receive(*mCodec, [this](const AVPacket& packet) { TakeFromStream(packet); });
+
+    mGroupBytes += SampleBytes(*frame);
+    mIsGroupKept = mIsGroupKept && mGroupBytes <= kMaxGroupBytes;
+    if (mIsGroupKept)
+        mGroup.push_back(std::move(frame));
+    else
+        mGroup.clear();
+}
+
+void Engine::Receive(AVCodecContext& codec, const std::function<void(const AVPacket&)>& take)
+{
     const Owned<AVPacket> packet = Own(av_packet_alloc());
-    while (avcodec_receive_packet(mCodec.get(), packet.get()) == 0)
-        Write(*packet);
+    while (avcodec_receive_packet(&codec, packet.get()) == 0) {
+        take(*packet);
+        av_packet_unref(packet.get());
+    }
+}
+
+void Engine::TakeFromStream(const AVPacket& packet)
+{
+    ++mCodedInGroup;
+    if (mAhead.empty()) {
+        Write(packet);
+        return;
+    }
+    // Only a picture that others refer to has to be the same.
+    const Ahead& ahead = mAhead.front();
+    const bool isSame = std::equal(ahead.mData.begin(), ahead.mData.end(), packet.data, packet.data + packet.size);
+    Require(isSame || !ahead.mIsReference, NV_ENC_ERR_GENERIC,
+            "the simulator's replay of a group of pictures differs from the group itself");
+    mAhead.pop_front();
+}
+
+void Engine::EndGroup()
+{
+    if (mCodec) {
+        FailUnless(avcodec_send_frame(mCodec.get(), nullptr) == 0, NV_ENC_ERR_GENERIC);
+        Receive(*mCodec, [this](const AVPacket& packet) { TakeFromStream(packet); });
+    }
+    mCodec.reset();
+    mGroup.clear();
+    mGroupBytes = 0;
+    mIsGroupKept = true;
+    mCodedInGroup = 0;
+    mAhead.clear();
+}
+
+/// Codes the group so far once more, and ends that stream, for the pictures that x264 still holds.
+void Engine::Replay()
+{
+    Require(mIsGroupKept, NV_ENC_ERR_UNIMPLEMENTED,
+            "the simulator can end a stream only within 256 MiB of samples of its last IDR picture");
+    const Owned<AVCodecContext> replay = Open();
+    const size_t written = mCodedInGroup + mAhead.size();
+    size_t coded = 0;
+    const auto take = [&](const AVPacket& packet) {
+        if (coded++ < written)
+            return;
+        Write(packet);
+        mAhead.push_back({{packet.data, packet.data + packet.size}, PictureType(packet) != NV_ENC_PIC_TYPE_B});
+    };
+    for (const Owned<AVFrame>& frame : mGroup) {
+        FailUnless(avcodec_send_frame(replay.get(), frame.get()) == 0, NV_ENC_ERR_GENERIC);
+        Receive(*replay, take);
+    }
+    FailUnless(avcodec_send_frame(replay.get(), nullptr) == 0, NV_ENC_ERR_GENERIC);
+    Receive(*replay, take);
 }
 
 void Engine::Write(const AVPacket& packet)
@@ -143,6 +242,7 @@ void Engine::Write(const AVPacket& packet)
     if (source.mWantsParameterSets)
         result.mBitstream.assign(mCodec->extradata, mCodec->extradata + mCodec->extradata_size);
     result.mBitstream.insert(result.mBitstream.end(), packet.data, packet.data + packet.size);
+    result.mIsWritten = true;
     result.mType = PictureType(packet);
     result.mFrameIndex = static_cast<uint32_t>(packet.pts);
     result.mTimestamp = source.mTimestamp;
@@ -150,32 +250,22 @@ void Engine::Write(const AVPacket& packet)
     mUnwritten.pop_front();
 }
 
-// Hardware has a run of B-pictures written as soon as the picture after them is in. x264 is still behind then, and
-// gives up the rest only by ending its stream. A client that collects so eagerly gets an IDR picture more.
 void Engine::Complete(const Result& result)
 {
-    if (result.mBitstream.empty())
-        Drain();
-}
-
-void Engine::Drain()
-{
-    if (mCodec)
-        Encode(nullptr);
-    mCodec.reset();
-}
-
-void Engine::ReleaseHeldBack()
-{
-    for (const std::shared_ptr<Result>& result : mHeldBack)
-        result->mHeldBack = false;
-    mHeldBack.clear();
+    if (!result.mIsWritten)
+        Replay();
 }
 
 void Engine::Flush()
 {
-    Drain();
     ReleaseHeldBack();
+    Settle();
+}
+
+void Engine::Finish()
+{
+    ReleaseHeldBack();
+    EndGroup();
     Settle();
 }
 

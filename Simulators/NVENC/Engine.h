@@ -5,6 +5,7 @@
 #include "Codec/Libav.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
@@ -21,6 +22,7 @@ struct Result
     /// The client has seen the work end, by a lock, a flush or a failed call, and may reuse the buffers.
     bool mSettled = false;
 
+    bool mIsWritten = false;
     std::vector<uint8_t> mBitstream;
     NV_ENC_PIC_TYPE mType = NV_ENC_PIC_TYPE_UNKNOWN;
     uint32_t mFrameIndex = 0;
@@ -28,7 +30,12 @@ struct Result
     uint64_t mDuration = 0;
 };
 
-/// Decides the picture types of a stream, and has libavcodec encode it.
+/// Decides the picture types of a stream, as hardware does, and has libavcodec encode it with those types.
+///
+/// x264 is as many pictures behind as there are B-pictures in a row, and gives up the rest only by ending its stream,
+/// after which it cannot go on. So one x264 stream runs from each IDR picture to the next, and the pictures that it
+/// still holds when the client wants them come from a second x264 stream, which is given the same pictures since the
+/// IDR picture and then ended. x264 on one thread codes the same pictures alike, which is checked.
 class Engine
 {
 public:
@@ -46,14 +53,18 @@ public:
     /// Sees to it that `result`, which is not held back, has its bitstream.
     void Complete(const Result& result);
 
-    /// Writes and settles every result. The next picture is an IDR picture.
+    /// The end of a stream: codes the pictures held back, the last of them as a P-picture, and settles every result.
+    /// The next picture goes on in the same group of pictures.
     void Flush();
+
+    /// Flushes, and writes every bitstream. For a reset: no picture after this can refer to one before.
+    void Finish();
 
     /// Settles every result, written or not.
     void Settle();
 
     /// Whether a reset would lose a picture that the client still counts on.
-    bool IsHoldingBack() const { return !mHeldBack.empty() && !mHeldBack.back()->mSettled; }
+    bool IsHoldingBack() const { return !mHeldBack.empty() && !mHeldBack.back().mResult->mSettled; }
 
 private:
     struct Source
@@ -63,22 +74,49 @@ private:
         bool mWantsParameterSets;
     };
 
-    void Open();
-    void Encode(const AVFrame* frame);
-    void Write(const AVPacket& packet);
-    void Drain();
+    struct Picture
+    {
+        Owned<AVFrame> mFrame;
+        std::shared_ptr<Result> mResult;
+    };
+
+    /// What a replay wrote before x264 did, to be checked against what x264 writes.
+    struct Ahead
+    {
+        std::vector<uint8_t> mData;
+        bool mIsReference;
+    };
+
+    Owned<AVCodecContext> Open() const;
+    Owned<AVFrame> Copy(std::span<const uint8_t> samples, int pitch) const;
+    void Send(Owned<AVFrame> frame, AVPictureType type);
     void ReleaseHeldBack();
+    void EndGroup();
+    void Replay();
+    void Receive(AVCodecContext& codec, const std::function<void(const AVPacket&)>& take);
+    void TakeFromStream(const AVPacket& packet);
+    void Write(const AVPacket& packet);
 
     Configuration mConfiguration;
 
-    /// Open from the first picture after a drain until the next drain.
+    /// Open from an IDR picture to the next, or to Finish.
     Owned<AVCodecContext> mCodec;
+    /// Every picture that mCodec has been given, for a replay.
+    std::vector<Owned<AVFrame>> mGroup;
+    size_t mGroupBytes = 0;
+    /// Too long a group is not kept, and can then not be replayed.
+    bool mIsGroupKept = true;
+    /// What mCodec has coded.
+    size_t mCodedInGroup = 0;
+    /// What a replay wrote beyond that.
+    std::deque<Ahead> mAhead;
 
     int64_t mSubmitted = 0;
     uint32_t mSinceIDR = 0;
     std::map<int64_t, Source> mSources;
     std::deque<std::shared_ptr<Result>> mUnwritten;
-    std::vector<std::shared_ptr<Result>> mHeldBack;
+    /// Not yet given to x264, since their types are known only when their run ends.
+    std::vector<Picture> mHeldBack;
     std::vector<std::shared_ptr<Result>> mUnsettled;
 };
 

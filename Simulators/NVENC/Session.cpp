@@ -50,7 +50,9 @@ void Session::Reconfigure(const NV_ENC_RECONFIGURE_PARAMS& parameters)
     configuration.CheckChangeFrom(engine.GetConfiguration());
     Require(!parameters.resetEncoder || !engine.IsHoldingBack(), NV_ENC_ERR_INVALID_CALL,
             "the reset would lose the pictures that are held back");
-    engine.Flush();
+    Require(parameters.resetEncoder || parameters.forceIDR, NV_ENC_ERR_UNIMPLEMENTED,
+            "the simulator changes its set-up only at an IDR picture, which the reconfiguration does not ask for");
+    engine.Finish();
     mEngine.emplace(configuration);
 }
 
@@ -109,7 +111,9 @@ void Session::UnmapInput(NV_ENC_INPUT_PTR input)
 void Session::CreateBitstreamBuffer(NV_ENC_CREATE_BITSTREAM_BUFFER& parameters)
 {
     CheckInitialized();
-    parameters.bitstreamBuffer = mOutputs.Add(std::make_shared<Output>());
+    auto output = std::make_shared<Output>();
+    output->mCapacity = parameters.size;
+    parameters.bitstreamBuffer = mOutputs.Add(std::move(output));
 }
 
 void Session::DestroyBitstreamBuffer(NV_ENC_OUTPUT_PTR output)
@@ -168,7 +172,7 @@ NVENCSTATUS Session::EncodePicture(const NV_ENC_PIC_PARAMS& parameters)
 
     const std::vector<uint8_t>& samples = ReadSamples(*input->mResource);
     input->mResult = engine.Submit(parameters, samples, static_cast<int>(input->mResource->mPitch));
-    *output = {input->mResult, false, input->mResource, Hash(samples)};
+    *output = {output->mCapacity, input->mResult, false, input->mResource, Hash(samples)};
     return input->mResult->mHeldBack ? NV_ENC_ERR_NEED_MORE_INPUT : NV_ENC_SUCCESS;
 }
 
@@ -188,6 +192,7 @@ void Session::LockBitstream(NV_ENC_LOCK_BITSTREAM& parameters)
     }
 
     GetEngine().Complete(result);
+    FailUnless(result.mBitstream.size() <= output->mCapacity, NV_ENC_ERR_NOT_ENOUGH_BUFFER);
     output->mLocked = true;
     parameters.bitstreamBufferPtr = result.mBitstream.data();
     parameters.bitstreamSizeInBytes = result.mBitstream.size();
@@ -204,7 +209,7 @@ void Session::UnlockBitstream(NV_ENC_OUTPUT_PTR output)
     Require(object->mLocked, NV_ENC_ERR_INVALID_CALL, "the bitstream buffer is not locked");
     // The bytes are freed, so that a sanitizer sees a read after the unlock.
     object->mResult->mBitstream = std::vector<uint8_t>();
-    *object = {};
+    *object = {object->mCapacity, nullptr, false, nullptr, 0};
 }
 
 void Session::CheckReadyToDestroy() const

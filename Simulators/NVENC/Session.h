@@ -58,6 +58,7 @@ private:
 
     struct Output
     {
+        uint32_t mCapacity = 0;
         std::shared_ptr<Result> mResult;
         bool mLocked = false;
 

@@ -19,6 +19,7 @@ constexpr uint32_t kSurfaceHeight = 128;
 constexpr uint32_t kPitch = 256;
 constexpr size_t kSurfaceSize = kPitch * kSurfaceHeight * 3 / 2;
 constexpr uint32_t kIDRWithParameterSets = NV_ENC_PIC_FLAG_FORCEIDR | NV_ENC_PIC_FLAG_OUTPUT_SPSPPS;
+constexpr uint32_t kBitstreamBufferSize = 1 << 20;
 
 template <class T>
 T Versioned(uint32_t version)
@@ -98,7 +99,7 @@ protected:
         return status;
     }
 
-    NVENCSTATUS Open()
+    NVENCSTATUS Open(uint32_t bitstreamBufferSize = kBitstreamBufferSize)
     {
         if (const NVENCSTATUS status = OpenSession(mEncoder))
             return status;
@@ -108,6 +109,7 @@ protected:
             if (const NVENCSTATUS status = Register(buffer.mSurface, buffer.mResource))
                 return status;
             auto output = Versioned<NV_ENC_CREATE_BITSTREAM_BUFFER>(0x40010308);
+            output.size = bitstreamBufferSize;
             if (const NVENCSTATUS status = mAPI.nvEncCreateBitstreamBuffer(mEncoder, &output))
                 return status;
             buffer.mOutput = output.bitstreamBuffer;
@@ -127,11 +129,11 @@ protected:
         mPending.clear();
     }
 
-    NVENCSTATUS Reconfigure()
+    NVENCSTATUS Reconfigure(bool atIDRPicture = true)
     {
         auto parameters = Versioned<NV_ENC_RECONFIGURE_PARAMS>(0xc0010720);
         parameters.reInitEncodeParams = mParameters;
-        parameters.resetEncoder = parameters.forceIDR = 1;
+        parameters.resetEncoder = parameters.forceIDR = atIDRPicture;
         return mAPI.nvEncReconfigureEncoder(mEncoder, &parameters);
     }
 
@@ -270,6 +272,8 @@ TEST_F(NVENCSimulator, HoldsBPicturesBackAndHonoursForcedIDRPictures)
     EXPECT_EQ(CountSequenceParameterSets(), 2);
     ExpectStreamShows(Footage());
 
+    Close();
+    ASSERT_EQ(Open(), NV_ENC_SUCCESS);
     ASSERT_EQ(Encode(Footage(), 6), NV_ENC_SUCCESS);
     EXPECT_EQ(mTypes, "IBBPBPIBBPBBPBBPBBPP");
     ExpectStreamShows(Footage());
@@ -290,7 +294,34 @@ TEST_F(NVENCSimulator, EveryPictureCanBeCollectedOnceASubmissionSucceeds)
 {
     ASSERT_EQ(Open(), NV_ENC_SUCCESS);
     ASSERT_EQ(Encode(Footage(), 0, true), NV_ENC_SUCCESS);
+    EXPECT_EQ(mTypes, "IBBPBBPBBPBBPBPIBBPP");
     ExpectStreamShows(Footage());
+}
+
+TEST_F(NVENCSimulator, GoesOnWithTheGroupOfPicturesAfterTheEndOfAStream)
+{
+    ASSERT_EQ(Open(), NV_ENC_SUCCESS);
+    ASSERT_EQ(Encode(Footage()), NV_ENC_SUCCESS);
+    Bytes both = mStream;
+    for (const bool collectEagerly : {false, true}) {
+        ASSERT_EQ(Encode(Footage(), SIZE_MAX, collectEagerly), NV_ENC_SUCCESS);
+        EXPECT_EQ(mTypes, collectEagerly ? "BBPBPIBBPBBPBBPBBPBP" : "BBPBBPBBPPIBBPBBPBBP");
+        both.insert(both.end(), mStream.begin(), mStream.end());
+    }
+    FFmpeg::Video thrice = Footage();
+    for (int round = 0; round < 2; ++round)
+        thrice.mFrames.insert(thrice.mFrames.end(), Footage().mFrames.begin(), Footage().mFrames.end());
+    mStream = both;
+    ExpectStreamShows(thrice);
+}
+
+TEST_F(NVENCSimulator, ABitstreamThatOutgrowsItsBufferCannotBeLocked)
+{
+    ASSERT_EQ(Open(16), NV_ENC_SUCCESS);
+    ASSERT_EQ(Submit(0), NV_ENC_SUCCESS);
+    EXPECT_EQ(Lock(mBuffers[0]), NV_ENC_ERR_NOT_ENOUGH_BUFFER);
+    EXPECT_EQ(mAPI.nvEncUnmapInputResource(mEncoder, std::exchange(mBuffers[0].mInput, {})), NV_ENC_SUCCESS);
+    mPending.clear();
 }
 
 TEST_F(NVENCSimulator, ReconfiguresSizeAndBitRate)
@@ -315,6 +346,7 @@ TEST_F(NVENCSimulator, ReconfiguresSizeAndBitRate)
     ASSERT_EQ(Encode(larger), NV_ENC_SUCCESS);
     ExpectStreamShows(larger);
 
+    EXPECT_TRUE(Rejected(Reconfigure(false), "only at an IDR picture"));
     mConfig.gopLength = 16;
     EXPECT_TRUE(Rejected(Reconfigure(), "cannot be changed"));
     mParameters.encodeWidth += 2;
