@@ -3,6 +3,7 @@
 
 #include "Drivers/CUDA.h"
 
+#include <map>
 #include <random>
 
 namespace ZV::Testing {
@@ -15,6 +16,55 @@ class NVIDIAEncoder : public EncoderTest
 protected:
     void SetUp() override { StartWith(kHwEncoderType_NV); }
 };
+
+/// A letter for each NAL unit of the parameter sets and the slices, with Annex B's start codes: S and P for the
+/// sequence and picture parameter sets, I for a slice of an IDR picture, and n for any other slice.
+std::string NALUnits(const FFmpeg::Bytes& stream)
+{
+    constexpr uint8_t kTypeBits = 0x1f;
+    const std::map<int, char> letters = {{1, 'n'}, {5, 'I'}, {7, 'S'}, {8, 'P'}};
+    std::string units;
+    for (size_t at = 3; at < stream.size(); ++at) {
+        const bool isStart = stream[at - 3] == 0 && stream[at - 2] == 0 && stream[at - 1] == 1;
+        if (const auto letter = letters.find(stream[at] & kTypeBits); isStart && letter != letters.end())
+            units += letter->second;
+    }
+    return units;
+}
+
+TEST_F(NVIDIAEncoder, CodesTheGroupsOfPicturesThatItIsSetUpFor)
+{
+    // Two B-pictures between references, an IDR picture every 15, and the last held back to the end of each stream.
+    constexpr const char* kStreamTypes = "IBBPBBPBBPBBPBPIBBPP";
+    const std::string streamUnits = "SPI" + std::string(14, 'n') + "SPI" + std::string(4, 'n');
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(20);
+    // The next stream has the same settings, so only its first picture's flags make it begin anew.
+    ASSERT_EQ(mEncoder->StartEncode(), kResult_Success);
+    EncodePictures(20, 20);
+    ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+
+    EXPECT_EQ(Probe("frame=pict_type"), std::string(kStreamTypes) + kStreamTypes);
+    EXPECT_EQ(NALUnits(FFmpeg::ReadFile(mPath)), streamUnits + streamUnits);
+    ExpectFileHolds(40);
+}
+
+TEST_F(NVIDIAEncoder, FollowsTheBitRateOfTheSettings)
+{
+    constexpr int kPictures = 60;
+    constexpr double kFramesPerSecond = 30;
+    constexpr double kTolerance = 0.25;
+    // Large enough for the waves to need more than the higher rate at the best quality.
+    mClip = {352, 288};
+    for (const int megabits : {1, 2}) {
+        mSettings->mBitRate = megabits;
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(kPictures);
+        ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+        const double rate = std::filesystem::file_size(mPath) * 8.0 * kFramesPerSecond / kPictures / 1e6;
+        EXPECT_NEAR(rate, megabits, kTolerance * megabits);
+    }
+}
 
 TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
 {
