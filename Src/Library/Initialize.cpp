@@ -42,8 +42,11 @@ bool IsAccelerationDisabled()
     return GetDebugBool("ZV.DisableAcceleratedRenderer", false) && GetDebugBool("ZV.DisableAcceleratedDisplay", false);
 }
 
-void SettleDevices()
+/// For a process that exits without Terminate.
+void SettleForProcessExit()
 {
+    // An encoder's stream reaches its file only when it ends, and the NVIDIA encoder's service holds driver objects.
+    EncoderManager::DeleteInstance();
     for (const DevicePtr& device : GetDevices()) {
         SettleDecoderForExit(*device);
         SettleForExit(*device);
@@ -72,12 +75,12 @@ void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, v
         if (MeetsAllRequirements(device, true))
             device->InitializeContext(hostMode, hostGLContext, hostDC);
     }
-    CallAtProcessExit(SettleDevices);
-
     if (!EncoderManager::Instance())
         throw ZUZ::NullInterfaceException();
     EncoderManager::Initialize();
     InitializeRedSdk();
+    // Last, since the encoders load drivers of their own.
+    CallAtProcessExit(SettleForProcessExit);
 }
 
 void ShutDown()

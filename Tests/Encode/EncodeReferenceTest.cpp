@@ -1,6 +1,7 @@
 // What holds for both encoders.
 #include "EncodeFixture.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace ZV::Testing {
@@ -14,6 +15,44 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(, BothEncoders, ::testing::Values(kHwEncoderType_NV, kHwEncoderType_Msdk),
                          [](const auto& test) { return test.param == kHwEncoderType_NV ? "NVIDIA" : "Intel"; });
+
+/// Ends the process with kServiceShutDown when the NVIDIA encoder's service has given back all that it had opened.
+constexpr int kServiceShutDown = 42;
+
+void ExitWithTheStateOfTheService()
+{
+    for (const auto& [kind, count] : Simulation::LiveHandles()) {
+        if (kind.starts_with("NV"))
+            std::_Exit(EXIT_FAILURE);
+    }
+    std::_Exit(kServiceShutDown);
+}
+
+TEST_P(BothEncoders, FinishTheStreamOfAProcessThatExitsWithoutTerminate)
+{
+    constexpr int kPictures = 25;
+    // The process that exits runs this test anew, with a folder of its own.
+    constexpr const char* kPathVariable = "ZV_TEST_EXITING_ENCODER_FILE";
+    const char* const givenPath = std::getenv(kPathVariable);
+    if (givenPath) {
+        std::filesystem::remove_all(mFolder.Path());
+        mPath = givenPath;
+    } else {
+        setenv(kPathVariable, mPath.c_str(), 1);
+    }
+    const auto encodeAndExit = [&] {
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(kPictures);
+        // The library settles as the main thread ends, before any handler of exit runs.
+        std::atexit(ExitWithTheStateOfTheService);
+        std::exit(EXIT_FAILURE);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(encodeAndExit(), ::testing::ExitedWithCode(kServiceShutDown), "");
+    unsetenv(kPathVariable);
+    ASSERT_TRUE(std::filesystem::exists(mPath));
+    ExpectFileHolds(kPictures);
+}
 
 TEST_P(BothEncoders, WriteExactlyThePicturesGiven)
 {
