@@ -113,8 +113,16 @@ private:
         void* data = nullptr;
         if (bytes > 0 && mPool.HasContext()) {
             data = mPool.Acquire(key, allocatedBytes);
-            while (!data && MakeRoom(bytes))
+            // What a callback frees outside the pool is worth one more try. Only a pass that has shrunk the pool is
+            // worth another pass, so however much the callbacks report, the passes end once the pool has nothing left
+            // to give.
+            for (bool isShrinking = true; !data && isShrinking;) {
+                const size_t heldBytes = mPool.GetAllocatedBytes();
+                if (!MakeRoom(bytes))
+                    break;
+                isShrinking = mPool.GetAllocatedBytes() < heldBytes;
                 data = mPool.Create(key, allocatedBytes);
+            }
         }
         if (!data)
             ReportFailure(bytes);

@@ -46,6 +46,33 @@ TEST_F(Memory, CachedFramesMakeWayWhenTheDeviceIsFull)
     EXPECT_EQ(CreateGPUVideoFrame(tooLarge, mDevice, kFloat, 512, 512), kResult_OutOfMemory);
 }
 
+TEST_F(Memory, ARefusedRequestFailsOncePurgingHasNothingLeftToGiveWhateverTheCallbacksReport)
+{
+    ZV_NEEDS_STEERING();
+    // Enough for a loop that believes them to show, and few enough for it to end.
+    constexpr size_t kReports = 10'000;
+    const struct
+    {
+        MemoryManagerPtr mPool;
+        const char* mEntryPoint;
+    } cases[] = {{mDevice->GetDeviceMemoryManager(), ByFramework("cuMemAlloc", "clCreateBuffer")},
+                 {mDevice->GetHostMemoryManager(), ByFramework("cuMemHostAlloc", "clCreateBuffer")}};
+    for (const auto& [pool, entryPoint] : cases) {
+        pool->Free(pool->Allocate(1000, nullptr), {});
+        size_t reports = 0;
+        const int id = pool->AddPurgeCallback([&](size_t) { return ++reports <= kReports ? size_t{1} : 0; });
+        const uint64_t callsBefore = Simulation::CallCount(entryPoint);
+        Simulation::FailCall(1, Simulation::Failure::kFromThenOn, entryPoint);
+        EXPECT_EQ(pool->Allocate(1 << 20, nullptr), nullptr);
+        Simulation::StopFailing();
+        // The first try, one after the pass that evicted the pooled buffer, and one after the callback's word alone.
+        EXPECT_LE(Simulation::CallCount(entryPoint) - callsBefore, 3u) << entryPoint;
+        EXPECT_EQ(CountContaining(TakeTraces(), "Unable to allocate"), 1u) << entryPoint;
+        pool->RemovePurgeCallback(id, false);
+    }
+    EXPECT_EQ(PoolBufferCount(), 0u);
+}
+
 TEST_F(Memory, TheMonitorShowsTheFiguresOfTheLastRelease)
 {
     const std::string name = IsCUDA() ? "ZV.CUDA.DeviceMemory" : "ZV.OpenCL.DeviceMemory";

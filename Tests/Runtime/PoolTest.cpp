@@ -232,6 +232,13 @@ TEST_F(Pool, MakesRoomWhenTheDriverHasNoneAndOtherwiseSaysSo)
     const std::vector<std::string> traces = TakeTraces();
     EXPECT_EQ(CountContaining(traces, "Unable to allocate device memory of size: 12mb, current size: 3mb\r\n"), 1u);
     EXPECT_EQ(CountContaining(traces, "<CreatedData> <0> "), 2u);
+
+    // What a callback frees outside the pool is worth a try too.
+    mPool->AddPurgeCallback([](size_t bytes) {
+        gBudget += bytes;
+        return bytes;
+    });
+    EXPECT_NE(Allocate(12 << 20), nullptr);
 }
 
 } // namespace

@@ -38,7 +38,9 @@ public:
 
     /// Linear memory: a CUDA device address, a pinned host address or a cl_mem. Null when there is none to be had, or
     /// nothing was asked for. `allocatedBytes`, unless null, receives the size of the buffer, which may be up to three
-    /// times the request. The contents are undefined.
+    /// times the request. The contents are undefined. When the driver refuses, every form asks the purge callbacks and
+    /// destroys pooled buffers, and tries again after each pass that freed anything, but goes on only while the passes
+    /// shrink the pool.
     virtual void* Allocate(size_t bytes, size_t* allocatedBytes) = 0;
 
     /// A CUDA array or an OpenCL image; from a host pool, linear memory of that size.
