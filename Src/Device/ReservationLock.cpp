@@ -8,23 +8,30 @@ using moxcore::threads::GetCurrentThreadID;
 
 void ReservationLock::Acquire(bool exclusive)
 {
+    const uint32_t thread = GetCurrentThreadID();
     std::unique_lock lock(mMutex);
-    mReleased.wait(lock, [&] { return mWriter == 0 && (!exclusive || mReaderCount == 0); });
+    mReleased.wait(lock, [&] { return mWriter == 0 && (!exclusive || mReaders.empty()); });
     if (exclusive)
-        mWriter = GetCurrentThreadID();
+        mWriter = thread;
     else
-        ++mReaderCount;
+        ++mReaders[thread];
 }
 
 bool ReservationLock::Release(bool exclusive)
 {
+    const uint32_t thread = GetCurrentThreadID();
     const std::lock_guard lock(mMutex);
-    if (exclusive ? mWriter != GetCurrentThreadID() : mReaderCount == 0)
-        return false;
-    if (exclusive)
+    if (exclusive) {
+        if (mWriter != thread)
+            return false;
         mWriter = 0;
-    else
-        --mReaderCount;
+    } else {
+        const auto reader = mReaders.find(thread);
+        if (reader == mReaders.end())
+            return false;
+        if (--reader->second == 0)
+            mReaders.erase(reader);
+    }
     mReleased.notify_all();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 
 namespace ZV {
@@ -13,14 +14,16 @@ class ReservationLock
 {
 public:
     void Acquire(bool exclusive);
-    /// False, with nothing changed, when there is no such hold.
+    /// False, with nothing changed, when the calling thread has no such hold.
     bool Release(bool exclusive);
     bool IsHeldExclusivelyByCurrentThread() const;
 
 private:
     mutable std::mutex mMutex;
     std::condition_variable mReleased;
-    uint32_t mReaderCount = 0;
+    /// The shared holds of each thread that has any. A release must not end another thread's, since the teardown
+    /// counts on an exclusive hold shutting every reader out.
+    std::map<uint32_t, uint32_t> mReaders;
     uint32_t mWriter = 0;
 };
 

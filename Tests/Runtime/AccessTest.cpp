@@ -41,6 +41,28 @@ TEST_F(Access, AnUnbalancedReleaseIsReportedAndChangesNothing)
     std::async(std::launch::async, [&] { const ExclusiveAccess access(*mDevice); }).get();
 }
 
+TEST_F(Access, AReleaseEndsOnlyAReservationOfTheCallingThread)
+{
+    std::promise<void> isHeld;
+    std::promise<void> mayGo;
+    auto reader = std::async(std::launch::async, [&] {
+        const Reservation shared(*mDevice, Reservation::kShared);
+        isHeld.set_value();
+        mayGo.get_future().wait();
+    });
+    isHeld.get_future().wait();
+    for (const bool exclusive : {false, true})
+        mDevice->ReleaseReservation(exclusive);
+    EXPECT_EQ(TakeAssertions().size(), 2u);
+
+    auto writer =
+        std::async(std::launch::async, [&] { const Reservation exclusive(*mDevice, Reservation::kExclusive); });
+    EXPECT_TRUE(IsStillWaiting(writer)) << "the reader is still inside";
+    mayGo.set_value();
+    reader.get();
+    writer.get();
+}
+
 TEST_F(Access, AnExclusiveReservationWaitsForReadersWithoutHoldingThemBack)
 {
     std::optional<Reservation> reader(std::in_place, *mDevice, Reservation::kShared);

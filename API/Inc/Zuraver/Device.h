@@ -100,7 +100,7 @@ public:
     /// A reader-writer lock apart from the exclusive access. Tearing the context down takes it exclusively. A shared
     /// hold waits only for an exclusive one that is held, so shared holds may nest. An exclusive one never nests.
     ZV_API void AcquireReservation(bool exclusive);
-    /// Releasing a hold that does not exist raises an assertion and changes nothing.
+    /// Releasing a hold that the calling thread does not have raises an assertion and changes nothing.
     ZV_API void ReleaseReservation(bool exclusive);
 
     /// The serial executor that polls the device's events, made on first use. Terminate stops it, whoever made it.
