@@ -34,11 +34,31 @@ PoolLimits GetDevicePoolLimits(uint64_t totalMemory)
     return {share(0.2f), share(isHeadless ? 0.4f : 0.5f), share(isHeadless ? 0.6f : 0.75f), true};
 }
 
+/// A share of the machine's memory, as far as it counts. A negative share or one beyond the machine gives way to the
+/// default.
+uint64_t GetHostHardLimit()
+{
+    constexpr uint64_t kWhole = 100;
+    const uint64_t physicalMemory = moxcore::utility::TotalPhysicalMemory();
+    const uint64_t counted = std::min(physicalMemory, kMaxCountedHostMemory);
+    // In two parts, since the whole product can exceed 64 bits.
+    const auto share = [&](uint64_t percent) {
+        return counted / kWhole * percent + counted % kWhole * percent / kWhole;
+    };
+
+    const int percent = GetDebugInt("ZV.HostPoolFactor", kDefaultHostPoolPercent);
+    if (percent >= 0 && share(static_cast<uint64_t>(percent)) <= physicalMemory)
+        return share(static_cast<uint64_t>(percent));
+    ZV_TRACE("Zuraver", 0,
+             "ZV.HostPoolFactor of " << percent << " gives no sensible limit, so " << kDefaultHostPoolPercent
+                                     << " is used");
+    return share(kDefaultHostPoolPercent);
+}
+
 PoolLimits GetHostPoolLimits()
 {
-    const auto percent = static_cast<uint64_t>(int64_t{GetDebugInt("ZV.HostPoolFactor", kDefaultHostPoolPercent)});
     PoolLimits limits;
-    limits.mHard = percent * std::min(moxcore::utility::TotalPhysicalMemory(), kMaxCountedHostMemory) / 100;
+    limits.mHard = GetHostHardLimit();
     limits.mSoft = limits.mHard / 2;
     limits.mFrameCache =
         GetDebugBool("ZV.UseHostFrameCache", true) ? std::min(limits.mHard / 4, kMaxHostFrameCache) : 0;

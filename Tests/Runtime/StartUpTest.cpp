@@ -129,6 +129,36 @@ TEST_F(StartUp, SizesThePoolsByTheMemory)
     EXPECT_EQ(device->GetHostMemoryManager()->GetFrameCache().GetLimit(), 0u);
 }
 
+TEST_F(StartUp, TakesTheDefaultHostPoolFactorForOneThatGivesNoSensibleLimit)
+{
+    const uint64_t physical = moxcore::utility::TotalPhysicalMemory();
+    const uint64_t counted = std::min<uint64_t>(physical, 20ull << 30);
+    // The largest share that stays within the machine, and one a little beyond it.
+    const uint64_t whole = physical * 100 / counted;
+    const struct
+    {
+        std::string mFactor;
+        uint64_t mHardLimit;
+    } cases[] = {{"0", 0},
+                 {std::to_string(whole), whole * counted / 100},
+                 {"-10", counted / 10},
+                 {std::to_string(whole + 2), counted / 10},
+                 {"2000000000", counted / 10},
+                 {"99999999999", counted / 10}};
+    for (const auto& [factor, hardLimit] : cases) {
+        SetSetting("ZV.HostPoolFactor", factor);
+        const DevicePtr device = Start();
+        ASSERT_TRUE(device);
+        size_t hard = 0;
+        device->GetHostMemoryManager()->GetStatistics(nullptr, nullptr, nullptr, nullptr, &hard);
+        EXPECT_EQ(hard, hardLimit) << factor;
+        EXPECT_EQ(CountContaining(TakeTraces(), "gives no sensible limit, so 10 is used") > 0,
+                  hardLimit == counted / 10)
+            << factor;
+        Stop();
+    }
+}
+
 TEST_F(StartUp, TerminateWaitsForWorkInFlightWhileTheCallerHoldsTheDevice)
 {
     const DevicePtr device = Start(true);
