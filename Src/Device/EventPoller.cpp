@@ -45,21 +45,26 @@ void EventPoller::QueueJob(const DevicePtr& device)
     if (mIsStopped)
         return;
     do {
-        if (auto executor = device->GetExecutor(); mExecutors.empty() || executor != mExecutors.back()) {
-            const auto job = [this, weakDevice = boost::weak_ptr<Device>(device)] {
+        if (auto executor = device->GetExecutor(); mExecutors.empty() || executor != mExecutors.back().mExecutor) {
+            // The job's task holds it, and the task lives while a run has begun or mJob has it.
+            const auto token = std::make_shared<const bool>();
+            const auto job = [this, weakDevice = boost::weak_ptr<Device>(device), token] {
                 if (const DevicePtr alive = weakDevice.lock())
                     RunJob(alive);
             };
             mJob = std::make_unique<moxcore::threads::QueueOnlyOnce>(job, executor, kPollJobPriority);
-            mExecutors.push_back(std::move(executor));
+            mExecutors.push_back({std::move(executor), token});
         }
-    } while (!mJob->Queue() && device->GetExecutor() != mExecutors.back());
+    } while (!mJob->Queue() && device->GetExecutor() != mExecutors.back().mExecutor);
 }
 
 void EventPoller::RunJob(const DevicePtr& device)
 {
+    // Released last, when nothing is held: releasing an executor may wait for its thread.
+    std::vector<moxcore::threads::AsyncExecutorPtr> idleExecutors;
     {
         std::unique_lock lock(mMutex);
+        idleExecutors = TakeIdleExecutors();
         mChanged.wait_for(lock, kPollInterval, [this] { return mHasNewEntries || mPending.empty() || mIsStopped; });
         if (mPending.empty() || mIsStopped)
             return;
@@ -69,6 +74,18 @@ void EventPoller::RunJob(const DevicePtr& device)
     }
     const ExclusiveAccess access(*device);
     Service(*device);
+}
+
+std::vector<moxcore::threads::AsyncExecutorPtr> EventPoller::TakeIdleExecutors()
+{
+    std::vector<moxcore::threads::AsyncExecutorPtr> idle;
+    std::erase_if(mExecutors, [&](Followed& followed) {
+        if (!followed.mJobToken.expired())
+            return false;
+        idle.push_back(std::move(followed.mExecutor));
+        return true;
+    });
+    return idle;
 }
 
 void EventPoller::Service(Device& device)

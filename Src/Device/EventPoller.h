@@ -33,9 +33,19 @@ private:
         boost::function<void()> mCallback;
     };
 
+    /// An executor that the polling has moved to, with a token that the job made for it holds. Once the token has
+    /// gone, no pass runs on that executor and none can start there.
+    struct Followed
+    {
+        moxcore::threads::AsyncExecutorPtr mExecutor;
+        std::weak_ptr<const void> mJobToken;
+    };
+
     /// On whichever executor the device has now. The caller holds mMutex.
     void QueueJob(const DevicePtr& device);
     void RunJob(const DevicePtr& device);
+    /// The executors that no pass needs any more, for the caller to release without any lock. The caller holds mMutex.
+    std::vector<moxcore::threads::AsyncExecutorPtr> TakeIdleExecutors();
     std::list<Entry> TakeDue(Device& device);
 
     bool mIsServicing = false; ///< Guarded by the exclusive access.
@@ -45,8 +55,9 @@ private:
     std::list<Entry> mPending;
     bool mHasNewEntries = false;
     bool mIsStopped = false;
-    /// The last is mJob's. Those that it replaced are kept: releasing one would wait for a job that needs the device.
-    std::vector<moxcore::threads::AsyncExecutorPtr> mExecutors;
+    /// The last is mJob's. One that it replaced is kept while a pass may run there, since releasing it would wait for
+    /// that pass, which needs the device and this lock.
+    std::vector<Followed> mExecutors;
     std::unique_ptr<moxcore::threads::QueueOnlyOnce> mJob;
 };
 

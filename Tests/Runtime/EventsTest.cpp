@@ -4,7 +4,9 @@
 #include "QueueHold.h"
 
 #include <boost/smart_ptr/make_shared.hpp>
+#include <boost/smart_ptr/weak_ptr.hpp>
 
+#include <algorithm>
 #include <future>
 
 namespace ZV::Testing {
@@ -13,6 +15,9 @@ namespace {
 using Events = DeviceTest;
 using EventPoll = DeviceTest;
 using namespace std::chrono_literals;
+
+/// The threads that have run a callback of LetsGoOfTheExecutorsThatItHasLeft, and have not ended.
+std::atomic<int> gLiveCallbackThreads = 0;
 
 TEST_F(Events, AMarkerCompletesWithTheWorkBeforeIt)
 {
@@ -148,6 +153,32 @@ TEST_F(EventPoll, FollowsAnExecutorThatIsReplacedUnderTheAccess)
     second->Flush();
     late->mIsComplete = true;
     EXPECT_TRUE(Eventually([&] { return runs == 2; }, 10s));
+}
+
+TEST_F(EventPoll, LetsGoOfTheExecutorsThatItHasLeft)
+{
+    constexpr int kMoves = 50;
+    mAccess.reset();
+    const auto pollOnce = [this] {
+        const auto hasRun = std::make_shared<std::atomic<bool>>(false);
+        AddEventPoll(mDevice, {}, [hasRun] {
+            thread_local const std::shared_ptr<void> untilThreadEnds((++gLiveCallbackThreads, nullptr),
+                                                                     [](void*) { --gLiveCallbackThreads; });
+            *hasRun = true;
+        });
+        return Eventually([&] { return hasRun->load(); }, 10s);
+    };
+
+    std::vector<boost::weak_ptr<moxcore::threads::AsyncExecutor>> left;
+    for (int move = 0; move < kMoves; ++move) {
+        ASSERT_TRUE(pollOnce());
+        left.push_back(mDevice->GetExecutor());
+        mDevice->SetExecutor({});
+    }
+    // A pass on the present executor lets go of those where no pass runs.
+    const auto isLetGo = [](const auto& executor) { return executor.expired(); };
+    EXPECT_TRUE(Eventually([&] { return pollOnce() && std::ranges::all_of(left, isLetGo); }, 10s));
+    EXPECT_TRUE(Eventually([] { return gLiveCallbackThreads == 1; }, 10s)) << gLiveCallbackThreads;
 }
 
 TEST_F(EventPoll, DoesNotSpin)

@@ -105,8 +105,8 @@ public:
 
     /// The serial executor that polls the device's events, made on first use. Terminate stops it, whoever made it.
     ZV_API boost::shared_ptr<moxcore::threads::AsyncThreadedExecutor> GetExecutor();
-    /// The polling moves to `executor`, or to a new one when that is empty. The previous one is not stopped, and if it
-    /// has polled, it is kept until Terminate.
+    /// The polling moves to `executor`, or to a new one when that is empty. The previous one is not stopped. The
+    /// polling keeps a reference to it until no pass of its own runs there any more.
     ZV_API void SetExecutor(const boost::shared_ptr<moxcore::threads::AsyncThreadedExecutor>& executor);
 
     /// The CUmodule or cl_program of that name, loaded on first use and owned by the device; null when there is none.
