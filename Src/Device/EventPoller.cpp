@@ -6,6 +6,7 @@
 
 #include <boost/smart_ptr/weak_ptr.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 namespace ZV {
@@ -15,17 +16,6 @@ constexpr int kPollJobPriority = 5;
 
 /// Short beside the time of a frame, and long enough to leave the core to others.
 constexpr std::chrono::milliseconds kPollInterval(1);
-
-bool HasEnded(Event& event)
-{
-    if (event.IsComplete())
-        return true;
-    if (!event.HasFailed())
-        return false;
-    // It may be the query alone that failed. Waiting for work that did fail takes no time.
-    event.Wait();
-    return true;
-}
 
 } // namespace
 
@@ -62,6 +52,7 @@ void EventPoller::RunJob(const DevicePtr& device)
 {
     // Released last, when nothing is held: releasing an executor may wait for its thread.
     std::vector<moxcore::threads::AsyncExecutorPtr> idleExecutors;
+    std::vector<EventPtr> failed;
     {
         std::unique_lock lock(mMutex);
         idleExecutors = TakeIdleExecutors();
@@ -71,7 +62,13 @@ void EventPoller::RunJob(const DevicePtr& device)
         mHasNewEntries = false;
         // Before the pass, so that the polling goes on however that ends.
         QueueJob(device);
+        failed = FindFailed();
     }
+    // It may be the query alone that failed, while the work still runs. Only a wait tells when it has ended, and then
+    // the event counts as complete. Nothing that another thread needs is held for it.
+    for (const EventPtr& event : failed)
+        event->Wait();
+
     const ExclusiveAccess access(*device);
     Service(*device);
 }
@@ -88,6 +85,16 @@ std::vector<moxcore::threads::AsyncExecutorPtr> EventPoller::TakeIdleExecutors()
     return idle;
 }
 
+std::vector<EventPtr> EventPoller::FindFailed() const
+{
+    std::vector<EventPtr> failed;
+    for (const Entry& entry : mPending) {
+        if (entry.mEvent && entry.mEvent->HasFailed())
+            failed.push_back(entry.mEvent);
+    }
+    return failed;
+}
+
 void EventPoller::Service(Device& device)
 {
     if (std::exchange(mIsServicing, true))
@@ -102,18 +109,28 @@ void EventPoller::Service(Device& device)
     mIsServicing = false;
 }
 
+bool EventPoller::HasEntryWithoutEvent()
+{
+    const std::lock_guard lock(mMutex);
+    return std::ranges::any_of(mPending, [](const Entry& entry) { return !entry.mEvent; });
+}
+
 std::list<EventPoller::Entry> EventPoller::TakeDue(Device& device)
 {
+    // Made before the lock, since a marker that the driver refuses drains the queue. Work is enqueued only under the
+    // exclusive access, which the caller holds, so the marker also covers an entry that comes meanwhile.
     const CommandQueuePtr queue = device.GetCommandQueue();
-    EventPtr marker;
+    const EventPtr marker = queue && HasEntryWithoutEvent() ? queue->EnqueueMarker() : nullptr;
     std::list<Entry> due;
 
     const std::lock_guard lock(mMutex);
     for (auto next = mPending.begin(); next != mPending.end();) {
         const auto entry = next++;
-        if (!entry->mEvent && queue)
-            entry->mEvent = marker ? marker : (marker = queue->EnqueueMarker());
-        if (!entry->mEvent || HasEnded(*entry->mEvent))
+        if (!entry->mEvent)
+            entry->mEvent = marker;
+        // Work that failed counts as complete once RunJob has waited for it. Without a queue no work is pending; with
+        // one, an entry without an event came after the check, and the next pass makes its marker.
+        if (entry->mEvent ? entry->mEvent->IsComplete() : !queue)
             due.splice(due.end(), mPending, entry);
     }
     return due;

@@ -46,6 +46,11 @@ private:
     void RunJob(const DevicePtr& device);
     /// The executors that no pass needs any more, for the caller to release without any lock. The caller holds mMutex.
     std::vector<moxcore::threads::AsyncExecutorPtr> TakeIdleExecutors();
+    /// The pending events that tell of a failure, of their work or of the driver's report on it. The caller holds
+    /// mMutex.
+    std::vector<EventPtr> FindFailed() const;
+    bool HasEntryWithoutEvent();
+    /// The caller holds the exclusive access, and not mMutex.
     std::list<Entry> TakeDue(Device& device);
 
     bool mIsServicing = false; ///< Guarded by the exclusive access.

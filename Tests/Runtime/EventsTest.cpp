@@ -181,6 +181,48 @@ TEST_F(EventPoll, LetsGoOfTheExecutorsThatItHasLeft)
     EXPECT_TRUE(Eventually([] { return gLiveCallbackThreads == 1; }, 10s)) << gLiveCallbackThreads;
 }
 
+TEST_F(EventPoll, TakesEntriesWhileItWaitsForTheDriver)
+{
+    ZV_NEEDS_STEERING();
+    struct Case
+    {
+        const char* mRefused;
+        Simulation::Failure mFailure;
+        const char* mWait; ///< What the poller then waits in.
+        bool mHasEvent;
+    };
+    using enum Simulation::Failure;
+    // A query that fails leaves only a wait for the event, and a marker that cannot be made a wait for the queue.
+    const std::vector<Case> cases = IsCUDA()
+                                        ? std::vector<Case>{{"cuEventQuery", kFromThenOn, "cuEventSynchronize", true},
+                                                            {"cuEventRecord", kOnce, "cuStreamSynchronize", false}}
+                                        : std::vector<Case>{{"clGetEventInfo", kFromThenOn, "clWaitForEvents", true},
+                                                            {"clEnqueueMarker", kOnce, "clFinish", false}};
+    const DeviceBuffer buffer(mDevice, 16);
+    for (const Case& test : cases) {
+        if (!mAccess)
+            mAccess.emplace(*mDevice);
+        QueueHold hold(*mDevice);
+        FillWithOpaqueBlack(mDevice, buffer.Get(), 16, kPixelFormat_GPU_BGRA_4444_32f, 0, 0, 1, 1);
+        const EventPtr event = test.mHasEvent ? mDevice->GetCommandQueue()->EnqueueMarker() : nullptr;
+        const auto hasRun = std::make_shared<std::atomic<bool>>(false);
+        const uint64_t waits = Simulation::CallCount(test.mWait);
+        Simulation::FailCall(1, test.mFailure, test.mRefused);
+        AddEventPoll(mDevice, event, [hasRun] { *hasRun = true; });
+        mAccess.reset();
+        EXPECT_TRUE(Eventually([&] { return Simulation::CallCount(test.mWait) > waits; }, 10s)) << test.mRefused;
+
+        auto adding =
+            std::async(std::launch::async, [this] { AddEventPoll(mDevice, boost::make_shared<ManualEvent>(), [] {}); });
+        EXPECT_EQ(adding.wait_for(10s), std::future_status::ready) << test.mRefused;
+        EXPECT_FALSE(*hasRun) << test.mRefused;
+        hold.Release();
+        EXPECT_TRUE(Eventually([&] { return hasRun->load(); }, 10s)) << test.mRefused;
+        EXPECT_EQ(Simulation::StopFailing(), test.mRefused);
+        TerminateEventPoll(mDevice);
+    }
+}
+
 TEST_F(EventPoll, DoesNotSpin)
 {
     const auto never = boost::make_shared<ManualEvent>();
