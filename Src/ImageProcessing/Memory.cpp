@@ -84,13 +84,16 @@ Result FastDeviceMemcpy2DWithOffsets(const DevicePtr& device, const void* source
     const int sourceUnits = sourceOffset / kOffsetUnit;
     const int destinationUnits = destinationOffset / kOffsetUnit;
 
-    if (source != destination && HasKernelPixels(*device, format)) {
+    // A copy within one buffer takes the driver's way, after the same checks.
+    if (HasKernelPixels(*device, format)) {
         if (const Result refusal = CheckOperands(device, format, width, height,
                                                  {{source, sourceRowBytes}, {destination, destinationRowBytes}}))
             return refusal;
-        return LaunchKernel(*device, kCopyMemory2D, Cover(*device, width, height), source, destination,
-                            PitchInPixels(sourceRowBytes, format), sourceUnits,
-                            PitchInPixels(destinationRowBytes, format), destinationUnits, format, width, height);
+        if (source != destination) {
+            return LaunchKernel(*device, kCopyMemory2D, Cover(*device, width, height), source, destination,
+                                PitchInPixels(sourceRowBytes, format), sourceUnits,
+                                PitchInPixels(destinationRowBytes, format), destinationUnits, format, width, height);
+        }
     }
 
     // A 4:2:2 row of odd width still ends in a whole pair.

@@ -8,6 +8,7 @@
 #include <moxmediatypes/PixelFormats.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace ZV::Testing {
@@ -131,6 +132,35 @@ TEST_F(Copies, RefuseBadInputAndWriteNothing)
     EXPECT_EQ(DeviceCopyRect(mDevice, from, 8, to, 8, kPixelFormat_BGRA_4444_8u, 0, 0, 0, 0, 2, 2),
               kResult_Unsupported);
     EXPECT_TRUE(destination.IsUntouched());
+}
+
+TEST_F(Copies, RefuseWithinOneBufferWhatTheyRefuseBetweenTwo)
+{
+    const DeviceBuffer other(mDevice, std::vector<uint8_t>(256, 7));
+    const DeviceBuffer buffer(mDevice, Counting(256));
+    using Copy = std::function<Result(void* source, void* destination)>;
+    const std::pair<const char*, Copy> cases[] = {
+        {"ragged rows",
+         [&](void* from, void* to) {
+             return FastDeviceMemcpy2DWithOffsets(mDevice, from, 65, 0, to, 65, 16, kFloat, 2, 2);
+         }},
+        {"short rows",
+         [&](void* from, void* to) {
+             return FastDeviceMemcpy2DWithOffsets(mDevice, from, 16, 0, to, 16, 64, kFloat, 2, 2);
+         }},
+        {"negative offset",
+         [&](void* from, void* to) {
+             return FastDeviceMemcpy2DWithOffsets(mDevice, from, 32, 64, to, 32, -16, kFloat, 1, 1);
+         }},
+        {"rectangle beyond its rows",
+         [&](void* from, void* to) { return DeviceCopyRect(mDevice, from, 32, to, 32, kFloat, 0, 0, 1, 0, 2, 2); }},
+    };
+    for (const auto& [name, copy] : cases) {
+        const Result between = copy(other.Get(), buffer.Get());
+        EXPECT_NE(between, kResult_Success) << name;
+        EXPECT_EQ(copy(buffer.Get(), buffer.Get()), between) << name;
+    }
+    EXPECT_EQ(buffer.Read(), Counting(256));
 }
 
 TEST_F(Copies, AreAllThatHalfFloatsGetOnADeviceWithoutThem)
