@@ -46,6 +46,14 @@ Outcome StartUp(const DevicePtr&, int input)
     return outcome;
 }
 
+/// Shrinks one buffer of the frame size into the other, at the quality that filters what would alias.
+Result Shrink(const DevicePtr& device, const VideoFrameRef& from, const VideoFrameRef& to, float scaleX, float scaleY)
+{
+    return Scale(device, BufferOf(from), kRowBytes, kWidth, kHeight, BufferOf(to), kRowBytes, kWidth, kHeight, kFloat,
+                 scaleX, scaleY, kHigh, /*compositeOver*/ false);
+}
+
+/// Each step works on what the one before has made, so that the result shows every step's work.
 Outcome Frames(const DevicePtr& device, int input)
 {
     // These outlive the run: a device that can no longer be waited for may still be reading them in place.
@@ -54,10 +62,16 @@ Outcome Frames(const DevicePtr& device, int input)
     const ExclusiveAccess access(*device);
     const VideoFrameRef lower = UploadFrameImmediate(device, pictures[input], kFloat, kHigh);
     const VideoFrameRef upper = UploadFrameImmediate(device, pictures[1 - input], kFloat, kHigh);
+    // The single-channel blur takes the floats of a row as the values of a matte.
+    constexpr int kValuesPerRow = kRowBytes / sizeof(float);
     if (!lower || !upper ||
         Failed(GaussianBlur(device, BufferOf(upper), kRowBytes, kWidth, kHeight, BufferOf(upper), kRowBytes, kWidth,
                             kHeight, kFloat, 1.5f, 1.5f, true, QX_BlurDirection_Horizontal, true)) ||
-        Failed(Composite(upper, lower, lower, 0.5f, QX_BlendMode_Normal)))
+        Failed(Deinterlace(device, BufferOf(upper), kRowBytes, kFloat, kWidth, kHeight, QX_DeinterlaceField_Lower)) ||
+        Failed(SingleChannelBlur(device, BufferOf(upper), kRowBytes, kFloat, kValuesPerRow, kHeight, 2.0f, 1.0f,
+                                 /*holdEdge*/ true)) ||
+        Failed(Composite(upper, lower, lower, 0.5f, QX_BlendMode_Normal)) ||
+        Failed(Shrink(device, lower, upper, 0.5f, 1.0f)) || Failed(Shrink(device, upper, lower, 1.0f, 0.5f)))
         return {};
     const CRect half{0, 0, kWidth / 2, kHeight / 2};
     const Bytes bytes = Collect(ReadBackFrame(lower, k8Bit, half, {}, kFieldType_Progressive, kHigh, false));
