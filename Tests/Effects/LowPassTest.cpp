@@ -1,5 +1,8 @@
 #include "ImageProcessing/LowPass.h"
 
+#include "Drivers/CUDA.h"
+
+#include "DeviceBuffer.h"
 #include "Fixtures.h"
 #include "Picture.h"
 
@@ -102,6 +105,56 @@ TEST_F(LowPass, RefusesBadInput)
     EXPECT_EQ(filter(source, std::nanf(""), 0.5f), kResult_Failure);
     EXPECT_EQ(filter(destination, 0.5f, 0.5f), kResult_Failure);
     EXPECT_TRUE(destination.IsUntouched());
+}
+
+TEST_F(LowPass, ReportsWhatTheDeviceLacksAndWritesNothing)
+{
+    ZV_NEEDS_STEERING();
+    constexpr int kSimulatorsOwnFailure = 999;
+    const struct
+    {
+        const char* mEntryPoint;
+        uint64_t mNth;
+        float mScaleX, mScaleY;
+        Result mExpected;
+        int mDriverResult = kSimulatorsOwnFailure;
+    } cases[] = {
+        // The tap tables of the two CUDA modules, and then the kernels of the first pass and of the second.
+        {"cuModuleGetGlobal", 1, 0.5f, 0.5f, kResult_OutOfMemory},
+        {"cuModuleGetGlobal", 2, 0.5f, 0.5f, kResult_OutOfMemory},
+        {"cuModuleGetFunction", 1, 0.5f, 0.5f, kResult_Failure},
+        {"cuModuleGetFunction", 2, 0.5f, 0.5f, kResult_Failure},
+        {"cuModuleGetFunction", 1, 1.0f, 0.5f, kResult_Failure},
+        {"clCreateKernel", 1, 0.5f, 0.5f, kResult_Failure},
+        {"clCreateKernel", 2, 0.5f, 0.5f, kResult_Failure},
+        {"clCreateKernel", 1, 1.0f, 0.5f, kResult_Failure},
+        {"clCreateKernel", 1, 0.5f, 1.0f, kResult_Failure},
+        // Shared memory refused for each pass, as too much or otherwise.
+        {"cuFuncSetSharedSize", 1, 0.5f, 1.0f, kResult_OutOfMemory, CUDA_ERROR_OUT_OF_MEMORY},
+        {"cuFuncSetSharedSize", 1, 1.0f, 0.5f, kResult_OutOfMemory, CUDA_ERROR_OUT_OF_MEMORY},
+        {"cuFuncSetSharedSize", 2, 0.5f, 0.5f, kResult_OutOfMemory, CUDA_ERROR_OUT_OF_MEMORY},
+        {"cuFuncSetSharedSize", 1, 0.5f, 0.5f, kResult_Failure, CUDA_ERROR_INVALID_VALUE},
+    };
+    constexpr int kWidth = 5;
+    constexpr int kHeight = 3;
+    for (const auto& test : cases) {
+        if (IsCUDA() != std::string_view(test.mEntryPoint).starts_with("cu"))
+            continue;
+        SCOPED_TRACE(std::string(test.mEntryPoint) + " " + std::to_string(test.mNth) + " by " +
+                     std::to_string(test.mScaleX) + ", " + std::to_string(test.mScaleY));
+        // What is looked up is looked up once for each context.
+        Restart();
+        Simulation::Set("CUDA_FAILURE_RESULT", test.mDriverResult);
+        const DevicePicture source(mDevice, Picture::Noise(kWidth, kHeight));
+        const DeviceBuffer destination(mDevice, static_cast<size_t>(source.RowBytes()) * kHeight);
+        Simulation::FailCall(test.mNth, Simulation::Failure::kOnce, test.mEntryPoint);
+        EXPECT_EQ(LowPassFilter(mDevice, source.Get(), destination.Get(), source.RowBytes(), kFloat, kWidth, kHeight,
+                                test.mScaleX, test.mScaleY),
+                  test.mExpected);
+        EXPECT_EQ(Simulation::StopFailing(), test.mEntryPoint);
+        EXPECT_TRUE(destination.IsUntouched());
+    }
+    Simulation::Set("CUDA_FAILURE_RESULT", kSimulatorsOwnFailure);
 }
 
 } // namespace
