@@ -137,5 +137,31 @@ TEST_F(Deinterlacing, RefusesBadInputAndWritesNothing)
     EXPECT_TRUE(buffer.IsUntouched());
 }
 
+TEST_F(Deinterlacing, ReportsWhatTheDeviceLacksAndWritesNothing)
+{
+    ZV_NEEDS_STEERING();
+    using Call = std::pair<const char*, uint64_t>;
+    // On NVIDIA devices the texture that the kernel reads through comes first: on OpenCL an image that a kernel of its
+    // own fills.
+    std::vector<Call> calls;
+    if (IsCUDA())
+        calls = {{"cuModuleGetTexRef", 1}, {"cuTexRefSetAddress2D", 1}, {"cuModuleGetFunction", 1}};
+    else if (mDevice->GetInfo().mVendor == kVendor_NVIDIA)
+        calls = {{"clCreateImage2D", 1}, {"clCreateKernel", 1}, {"clEnqueueNDRangeKernel", 1}, {"clCreateKernel", 2}};
+    else
+        calls = {{"clCreateKernel", 1}};
+
+    for (const auto& [entryPoint, nth] : calls) {
+        SCOPED_TRACE(std::string(entryPoint) + " " + std::to_string(nth));
+        // What is looked up is looked up once for each context.
+        Restart();
+        const DeviceBuffer buffer(mDevice, 4 * 4 * sizeof(Pixel));
+        Simulation::FailCall(nth, Simulation::Failure::kOnce, entryPoint);
+        EXPECT_TRUE(Failed(Deinterlace(mDevice, buffer.Get(), 64, kFloat, 4, 4, QX_DeinterlaceField_Upper)));
+        EXPECT_EQ(Simulation::StopFailing(), entryPoint);
+        EXPECT_TRUE(buffer.IsUntouched());
+    }
+}
+
 } // namespace
 } // namespace ZV::Testing
