@@ -66,8 +66,9 @@ ZV_KERNEL(MotionKernel, (Texture2D, inBilinearSrc), (Texture2D, inPointSrc), (__
         return;
 
     const float4 shares = saturate(inside);
-    float4 pixel = inQuality >= kRenderQuality_Low ? ReadTexture(inBilinearSrc, src.x, src.y)
-                                                   : ReadTexel(inPointSrc, (int)src.x, (int)src.y);
+    // An unspecified quality is -1, which OpenCL C, where the enumeration is unsigned, would take for the highest.
+    float4 pixel = (int)inQuality >= kRenderQuality_Low ? ReadTexture(inBilinearSrc, src.x, src.y)
+                                                        : ReadTexel(inPointSrc, (int)src.x, (int)src.y);
     pixel.w *= shares.x * shares.y * shares.z * shares.w;
     WRITE_RESULT(pixel, outDest, x, y, false);
 }

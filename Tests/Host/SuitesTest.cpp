@@ -17,6 +17,8 @@ namespace {
 constexpr VtPixelFormat kFloat = kDaderoPixelFormat_GPU_BGRA_4444_32f;
 constexpr uint32_t kTooLarge = 0x80000000;
 
+using moxmediatypes::RenderQuality;
+
 class Suites : public LibraryTest
 {
 protected:
@@ -183,6 +185,137 @@ TEST_F(Suites, ZirosAreBackedByFrames)
     IB::DisposeZiro(ziro);
     EXPECT_EQ(mNew->CreateGPUZiro(0, VT_PIXEL_FORMAT('n', 'o', 'n', 'e'), 5, 3, 1, 1, 0, &ziro),
               kDaderoResult_OutOfMemory);
+}
+
+/// The image entries on a picture in which every pixel differs from its neighbours, against the operations themselves.
+class ImageSuite : public Suites
+{
+protected:
+    static constexpr auto kLibraryFloat = kPixelFormat_GPU_BGRA_4444_32f;
+    static constexpr int kWidth = 12;
+    static constexpr int kHeight = 8;
+
+    /// What `draw` leaves in a new destination, which it is to fill with a reported success.
+    template <typename Draw>
+    Picture Drawn(Draw draw) const
+    {
+        const DevicePicture destination(mDevice, Picture(kWidth, kHeight));
+        EXPECT_TRUE(draw(destination.Get(), static_cast<uint32_t>(destination.RowBytes())));
+        return destination.Read();
+    }
+
+    void SetUp() override
+    {
+        Suites::SetUp();
+        mSource.emplace(mDevice, Picture::Noise(kWidth, kHeight));
+        mRowBytes = static_cast<uint32_t>(mSource->RowBytes());
+    }
+
+    std::optional<DevicePicture> mSource;
+    uint32_t mRowBytes = 0;
+};
+
+TEST_F(ImageSuite, ScaleAtTheQualityThatThePluginAsks)
+{
+    // Not a whole number of pixels, so that each way of sampling shows.
+    constexpr float kShrink = 0.75f;
+    constexpr auto kUnspecified = static_cast<RenderQuality>(-1);
+    const auto direct = [&](RenderQuality quality) {
+        return Drawn([&](void* destination, uint32_t rowBytes) {
+            return Scale(mDevice, mSource->Get(), mSource->RowBytes(), kWidth, kHeight, destination,
+                         static_cast<int>(rowBytes), kWidth, kHeight, kLibraryFloat, kShrink, kShrink, quality,
+                         /*compositeOver*/ false) == kResult_Success;
+        });
+    };
+    // The nearest pixel, then bilinear sampling, then linear light without what would alias. Nothing tells Draft from
+    // no quality, Low from Medium or High from Max.
+    const Picture kinds[] = {direct(moxmediatypes::kRenderQuality_Draft), direct(moxmediatypes::kRenderQuality_Low),
+                             direct(moxmediatypes::kRenderQuality_High)};
+    EXPECT_FALSE(PicturesMatch(kinds[0], kinds[1]));
+    EXPECT_FALSE(PicturesMatch(kinds[1], kinds[2]));
+    EXPECT_FALSE(PicturesMatch(kinds[0], kinds[2]));
+    // A plug-in that leaves the quality unspecified gets Draft's sampling on every framework.
+    EXPECT_TRUE(PicturesMatch(direct(kUnspecified), kinds[0]));
+
+    const struct
+    {
+        int32_t mSuiteQuality;
+        RenderQuality mQuality;
+    } cases[] = {
+        {kVtRenderQuality_Unspecified, kUnspecified},
+        {kVtRenderQuality_Draft, moxmediatypes::kRenderQuality_Draft},
+        {kVtRenderQuality_Low, moxmediatypes::kRenderQuality_Low},
+        {kVtRenderQuality_Medium, moxmediatypes::kRenderQuality_Medium},
+        {kVtRenderQuality_High, moxmediatypes::kRenderQuality_High},
+        {kVtRenderQuality_Max, moxmediatypes::kRenderQuality_Max},
+        {kVtRenderQuality_Max + 1, moxmediatypes::kRenderQuality_Draft},
+        {kVtRenderQuality_Unspecified - 1, moxmediatypes::kRenderQuality_Draft},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mSuiteQuality);
+        const Picture picture = Drawn([&](void* destination, uint32_t rowBytes) {
+            return mImages->Scale(0, mSource->Get(), mRowBytes, kWidth, kHeight, destination, rowBytes, kWidth, kHeight,
+                                  kFloat, kShrink, kShrink,
+                                  static_cast<VtRenderQuality>(test.mSuiteQuality)) == kDaderoResult_Success;
+        });
+        EXPECT_TRUE(PicturesMatch(picture, direct(test.mQuality)));
+    }
+}
+
+TEST_F(ImageSuite, BlurInTheDirectionsAndWithTheEdgesThatThePluginAsks)
+{
+    constexpr float kSigma = 1.5f;
+    const auto direct = [&](bool repeatEdgePixels, int direction) {
+        return Drawn([&](void* destination, uint32_t rowBytes) {
+            return GaussianBlur(mDevice, mSource->Get(), mSource->RowBytes(), kWidth, kHeight, destination,
+                                static_cast<int>(rowBytes), kWidth, kHeight, kLibraryFloat, kSigma, kSigma,
+                                repeatEdgePixels, static_cast<QX_BlurDirection>(direction),
+                                /*linearize*/ true) == kResult_Success;
+        });
+    };
+    constexpr int kDirections = QX_BlurDirection_Both + 1;
+    // By whether edges repeat, and then by direction.
+    std::vector<Picture> expected[2];
+    for (const bool repeats : {false, true}) {
+        for (int direction = 0; direction < kDirections; ++direction)
+            expected[repeats].push_back(direct(repeats, direction));
+    }
+    // Each differs from every other, but where nothing is blurred, there are no edges.
+    for (int first = 0; first < 2 * kDirections; ++first) {
+        for (int second = first + 1; second < 2 * kDirections; ++second) {
+            if (first % kDirections != 0 || second % kDirections != 0) {
+                EXPECT_FALSE(PicturesMatch(expected[first / kDirections][first % kDirections],
+                                           expected[second / kDirections][second % kDirections]))
+                    << first << " " << second;
+            }
+        }
+    }
+
+    const struct
+    {
+        int32_t mEdgeMode, mHorizontal, mVertical;
+        bool mRepeats;
+        int mDirection;
+    } cases[] = {
+        {kDaderoEdgeMode_Repeat, 0, 0, true, 0},
+        {kDaderoEdgeMode_Repeat, 1, 0, true, QX_BlurDirection_Horizontal},
+        {kDaderoEdgeMode_Repeat, 0, 1, true, QX_BlurDirection_Vertical},
+        {kDaderoEdgeMode_Repeat, 1, 1, true, QX_BlurDirection_Both},
+        {kDaderoEdgeMode_Repeat, -1, 2, true, QX_BlurDirection_Both},
+        {0, 1, 0, false, QX_BlurDirection_Horizontal},
+        {2, 0, 1, false, QX_BlurDirection_Vertical},
+        {-1, 1, 1, false, QX_BlurDirection_Both},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::to_string(test.mEdgeMode) + ", " + std::to_string(test.mHorizontal) + ", " +
+                     std::to_string(test.mVertical));
+        const Picture picture = Drawn([&](void* destination, uint32_t rowBytes) {
+            return mImages->GaussianBlur(0, mSource->Get(), mRowBytes, kWidth, kHeight, destination, rowBytes, kWidth,
+                                         kHeight, kFloat, kSigma, kSigma, test.mEdgeMode, test.mHorizontal,
+                                         test.mVertical) == kDaderoResult_Success;
+        });
+        EXPECT_TRUE(PicturesMatch(picture, expected[test.mRepeats][test.mDirection]));
+    }
 }
 
 TEST_F(Suites, RefuseBadArguments)
