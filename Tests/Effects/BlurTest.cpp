@@ -247,6 +247,47 @@ TEST_F(SingleChannelBlurs, HoldRowsAndColumnsAlikeAtTheirEnds)
     }
 }
 
+TEST_F(SingleChannelBlurs, ReportWhatTheDeviceLacksAndWriteNothing)
+{
+    ZV_NEEDS_STEERING();
+    using Simulation::Failure;
+    const char* lookup = IsCUDA() ? "cuModuleGetFunction" : "clCreateKernel";
+    const char* launch = IsCUDA() ? "cuLaunchGridAsync" : "clEnqueueNDRangeKernel";
+    const struct
+    {
+        const char* mEntryPoint;
+        uint64_t mNth;
+        Failure mFailure;
+        uint64_t mLaunches;                 ///< Tried, of the two passes.
+        Result mExpected = kResult_Success; ///< Unless it is what the driver's refusal comes to.
+    } cases[] = {
+        // The scratch buffer between the passes, then the vertical pass and the horizontal one.
+        {IsCUDA() ? "cuMemAlloc" : "clCreateBuffer", 1, Failure::kFromThenOn, 0, kResult_OutOfMemory},
+        {lookup, 1, Failure::kOnce, 0, kResult_Failure},
+        {lookup, 2, Failure::kOnce, 1, kResult_Failure},
+        {launch, 1, Failure::kOnce, 1},
+        {launch, 2, Failure::kOnce, 2},
+    };
+    constexpr size_t kBytes = 4 * 4 * sizeof(Pixel);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.mEntryPoint) + " " + std::to_string(test.mNth));
+        // What is looked up is looked up once for each context.
+        Restart();
+        const DeviceBuffer source(mDevice, kBytes);
+        const DeviceBuffer destination(mDevice, kBytes);
+        const uint64_t launches = LaunchCount();
+        Simulation::FailCall(test.mNth, test.mFailure, test.mEntryPoint);
+        const Result result =
+            SingleChannelBlur(mDevice, source.Get(), 64, kFloat, 16, 4, 2, 2, true, destination.Get());
+        EXPECT_EQ(Simulation::StopFailing(), test.mEntryPoint);
+        EXPECT_TRUE(Failed(result));
+        EXPECT_TRUE(test.mExpected == kResult_Success || result == test.mExpected) << result;
+        EXPECT_EQ(LaunchCount() - launches, test.mLaunches);
+        EXPECT_TRUE(source.IsUntouched());
+        EXPECT_TRUE(destination.IsUntouched());
+    }
+}
+
 using Blurs = DeviceTest;
 
 TEST_F(Blurs, RefuseBadInputAndWriteNothing)
