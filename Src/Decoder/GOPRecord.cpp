@@ -1,6 +1,6 @@
 #include "Decoder/GOPRecord.h"
 
-#include "Zuraver/Device.h"
+#include "Frame/GPUVideoFrame.h"
 
 #include <boost/rational.hpp>
 #include <moxcore/Hash.h>
@@ -8,19 +8,8 @@
 #include <cstring>
 
 namespace ZV {
-namespace {
 
 static_assert(sizeof(GOPRecordHeader) == 56);
-
-/// The pixel data of such a frame is a cl_mem, and not an address.
-bool IsUnmappedOpenCLFrame(const VideoFrameRef& frame)
-{
-    const ZUZ::InterfaceRef<IHostVideoFrame> hostFrame(frame);
-    return hostFrame && !hostFrame->IsHostMemoryMapped() &&
-           ZUZ::InterfaceRef<ICompletionEventVideoFrame>(frame)->GetDevice()->GetFramework() == kDeviceFramework_OpenCL;
-}
-
-} // namespace
 
 std::optional<GOPRecord> ReadGOPRecord(const VideoFrameRef& source)
 {
@@ -28,7 +17,7 @@ std::optional<GOPRecord> ReadGOPRecord(const VideoFrameRef& source)
     const uint64_t size = memory->GetPixelDataSize();
     const auto* data = static_cast<const uint8_t*>(memory->GetPixelData());
     GOPRecordHeader header;
-    if (!data || size < sizeof(header) || IsUnmappedOpenCLFrame(source))
+    if (!data || size < sizeof(header) || !IsReadableOnHost(source))
         return std::nullopt;
 
     std::memcpy(&header, data, sizeof(header));

@@ -80,6 +80,7 @@ public:
 
     void* GetBuffer() const { return mMemory.mData; }
     bool IsInHostMemory() const { return mKind == MemoryKind::kHost || mMemory.mSource; }
+    bool IsReadableOnHost() const { return mMappingQueue ? mMappedHostMemory != nullptr : IsInHostMemory(); }
 
     void AddRef() override { mRefCount.fetch_add(1, std::memory_order_relaxed); }
 
@@ -301,6 +302,12 @@ bool IsInHostMemory(const VideoFrameRef& frame)
 {
     const ZUZ::InterfaceRef<GPUVideoFrame> own(frame);
     return own && own->IsInHostMemory();
+}
+
+bool IsReadableOnHost(const VideoFrameRef& frame)
+{
+    const ZUZ::InterfaceRef<GPUVideoFrame> own(frame);
+    return !own || own->IsReadableOnHost();
 }
 
 Result CreateGPUVideoFrame(VideoFrameRef& frame, const DevicePtr& device, moxmediatypes::PixelFormat format,

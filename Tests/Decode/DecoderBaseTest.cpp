@@ -2,6 +2,7 @@
 
 #include "Decoder/DecoderBase.h"
 
+#include "DeviceBuffer.h"
 #include "Fixtures.h"
 #include "GOPRecord.h"
 #include "Picture.h"
@@ -114,6 +115,72 @@ TEST_F(DecoderFrameworkTest, DeliversToThoseWhoWaitAndCachesTheRest)
     EXPECT_EQ(ColorOf(Request(13)), kGreen);
     EXPECT_EQ(Request(11), Request(11));
     EXPECT_EQ(ColorOf(Request(12)), kBlue) << "a frame that was delivered is not cached";
+}
+
+TEST_F(DecoderFrameworkTest, ReadsARecordOnlyWhereTheCPUCanReachIt)
+{
+    if (IsCUDA()) {
+        // Such a device offers its device frames to the CPU as well, and their memory is still a device address.
+        mDecoder.reset();
+        Simulation::Set("CUDA_INTEGRATED", 1);
+        Restart();
+        mDecoder.emplace(mDevice);
+        ASSERT_EQ(mDecoder->Initialize(), kResult_Success);
+    }
+    const auto record = ZUZ::InterfaceRef<IB::IVideoFrameMemoryAccess>(mSource);
+    const std::span bytes(static_cast<const uint8_t*>(record->GetPixelData()), record->GetPixelDataSize());
+
+    struct Case
+    {
+        const char* mName;
+        decltype(CreateGPUVideoFrame)* mCreate;
+        int64_t mFrameNumber;
+    };
+    const Case cases[] = {{"in host memory", CreateHostMemoryVideoFrame, 0},
+                          {"in device memory", CreateGPUVideoFrame, 10}};
+    std::vector<VideoFrameRef> decoded;
+    for (const auto& [name, create, frameNumber] : cases) {
+        SCOPED_TRACE(name);
+        VideoFrameRef source;
+        ASSERT_EQ(create(source, mDevice, moxmediatypes::kPixelFormat_H264, 1, 1, {}, {}, {}, 0, bytes.size(), {}, {}),
+                  kResult_Success);
+        const bool inDeviceMemory = create == CreateGPUVideoFrame;
+        const ZUZ::InterfaceRef<IHostVideoFrame> mapping(source);
+        if (inDeviceMemory && !mDevice->GetInfo().mUnifiedMemory) {
+            EXPECT_FALSE(mapping);
+            EXPECT_THROW(mDecoder->GetFrame(source, mFrame, {}, frameNumber, 1, 1, 1, {}, {}, {}),
+                         ZUZ::NullInterfaceException);
+            continue;
+        }
+        if (IsCUDA() && inDeviceMemory) {
+            WriteDeviceMemory(*mDevice, ZUZ::InterfaceRef<IGPUVideoFrameMemoryAccess>(source)->GetPixelData(),
+                              bytes.data(), bytes.size());
+        } else {
+            mapping->MapHostMemory();
+            std::memcpy(ZUZ::InterfaceRef<IB::IVideoFrameMemoryAccess>(source)->GetPixelData(), bytes.data(),
+                        bytes.size());
+            mapping->UnmapHostMemory();
+        }
+
+        // Only CUDA's host memory is read as it is; an OpenCL frame has to be mapped first.
+        const bool isReadable = IsCUDA() && !inDeviceMemory;
+        VideoFrameRef frame;
+        EXPECT_EQ(mDecoder->GetFrame(source, frame, {}, frameNumber, 1, 1, 1, {}, {}, {}),
+                  isReadable ? kResult_Success : kResult_Failure);
+        EXPECT_EQ(!!frame, isReadable);
+        if (!IsCUDA()) {
+            mapping->MapHostMemory();
+            EXPECT_EQ(mDecoder->GetFrame(source, frame, {}, frameNumber, 1, 1, 1, {}, {}, {}), kResult_Success);
+            mapping->UnmapHostMemory();
+        }
+        if (frame)
+            decoded.push_back(frame);
+    }
+
+    mAccess.reset();
+    EXPECT_EQ(decoded.size(), IsCUDA() || !mDevice->GetInfo().mUnifiedMemory ? 1u : 2u);
+    for (const VideoFrameRef& frame : decoded)
+        EXPECT_EQ(ColorOf(frame), kBlue);
 }
 
 TEST_F(DecoderFrameworkTest, DoesNotServeACachedFrameWhoseWorkFailed)

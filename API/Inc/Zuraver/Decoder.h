@@ -57,8 +57,9 @@ public:
     /// exclusive access, which the decoder needs. When Event::HasFailed, the picture could not be had and the frame is
     /// red. Other callers may get the same frame, so do not write to it.
     ///
-    /// A failure leaves `frame` as it was: kResult_Failure for a record that does not fit in `source` or a size below
-    /// 1, kResult_OutOfMemory, or kResult_Terminated, which calls for another GetDecoder. A source without
+    /// A failure leaves `frame` as it was: kResult_Failure for a record that does not fit in `source`, a source of the
+    /// library's whose memory the CPU cannot read (a frame in device memory, or an OpenCL frame that is not mapped) or
+    /// a size below 1, kResult_OutOfMemory, or kResult_Terminated, which calls for another GetDecoder. A source without
     /// IB::IVideoFrameMemoryAccess throws ZUZ::NullInterfaceException, and a denominator of 0 boost::bad_rational.
     virtual Result GetFrame(VideoFrameRef source, VideoFrameRef& frame, const moxcore::utility::Guid& callerID,
                             int64_t positionNumerator, int64_t positionDenominator, int width, int height,
