@@ -15,6 +15,7 @@
 namespace ZV {
 
 inline constexpr int kCudaSuccess = 0;
+inline constexpr int kCudaErrorInvalidValue = 1;
 inline constexpr int kCudaErrorMemoryAllocation = 2;
 inline constexpr int kCudaErrorInvalidDevicePointer = 17;
 inline constexpr int kCudaChannelFormatKindUnsigned = 1;

@@ -80,6 +80,15 @@ protected:
             EXPECT_EQ(release(nullptr), 0);
         }
 
+        // As the runtime, a missing argument is refused, and nothing is written or taken.
+        void* untouched = &array;
+        EXPECT_EQ(api.m_cudaMallocArray(&untouched, nullptr, 8, 8, 0), kCudaErrorInvalidValue);
+        EXPECT_EQ(untouched, &array);
+        EXPECT_EQ(api.m_cudaMallocArray(nullptr, &floats, 8, 8, 0), kCudaErrorInvalidValue);
+        EXPECT_EQ(api.m_cudaMalloc(nullptr, 1024), kCudaErrorInvalidValue);
+        EXPECT_EQ(api.m_cudaHostAlloc(nullptr, 512, 0), kCudaErrorInvalidValue);
+        EXPECT_EQ(Usage(), 0U);
+
         Simulation::FailCall(1, Simulation::Failure::kOnce, "cudaGetDevice");
         EXPECT_EQ(api.m_cudaMalloc(&buffer, 1024), 2);
         EXPECT_FALSE(buffer);

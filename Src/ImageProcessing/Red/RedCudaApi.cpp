@@ -15,10 +15,12 @@ DevicePtr FindCurrentDevice()
                          [&](const Device& device) { return ToCUDADevice(device.GetDeviceHandle()) == ordinal; });
 }
 
-/// Records what `allocate` takes from the current device.
+/// Records what `allocate` takes from the current device. As the runtime, refuses a null out-argument.
 template <typename Allocate>
 int Create(void** memory, RedFamily family, Allocate allocate)
 {
+    if (!memory)
+        return kCudaErrorInvalidValue;
     *memory = RunRedHook<void*>(nullptr, [&] {
         const DevicePtr device = FindCurrentDevice();
         return device ? RedAllocations::Store(*device, family, allocate(*device)) : nullptr;
@@ -52,6 +54,8 @@ int RedCudaHostAlloc(void** memory, size_t size, unsigned)
 
 int RedCudaMallocArray(void** array, const RedCudaChannelFormat* channels, size_t width, size_t height, unsigned flags)
 {
+    if (!channels)
+        return kCudaErrorInvalidValue;
     const PixelFormat format = GetRedImageFormat(channels->mBits[1] == 0, channels->mBits[0] == 16,
                                                  channels->mKind != kCudaChannelFormatKindUnsigned);
     const uint32_t poolFlags = flags & kCudaArraySurfaceLoadStore ? kAllocationFlag_Surface : 0;
