@@ -12,8 +12,9 @@ set(ZURAVER_NOT_ON_Windows
     Red RedHooks
     # They do nothing but steer the OpenCL layer, which is a Linux library beneath Wine.
     OpenCLDevices OpenCLDiscovery OpenCLMemory
-    # They need the dynamic linker of Linux, with which the CUDA simulator hides entry points.
-    CUDALoader CUDAProcess)
+    # They need the dynamic linker of Linux, with which the CUDA simulator hides entry points, or a program replaces the
+    # platform's allocator.
+    CUDALoader CUDAProcess VideoFrameShortage)
 
 # The same for whole folders. The failure sweep and the load test need all of the above.
 set(ZURAVER_FOLDERS_NOT_ON_Windows Robustness)

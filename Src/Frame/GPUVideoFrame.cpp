@@ -9,6 +9,7 @@
 
 #include <IB/VideoFrameTemplate.h>
 #include <QX/Render.h>
+#include <ZUZ/Exception.h>
 
 #include <atomic>
 #include <mutex>
@@ -58,7 +59,9 @@ class GPUVideoFrame final : public IB::VideoFrameTemplate<GPUVideoFrameBase>, pu
 public:
     static constexpr auto kInterfaceID = Guid::Parse("6c8cf98d-6993-4cfa-b28c-b546dd4b00f2");
 
-    GPUVideoFrame(const FrameRequest& request, FrameMemory memory)
+    /// Cannot fail once the object has its memory, so that the pixel memory is always either the frame's or still its
+    /// creator's.
+    GPUVideoFrame(const FrameRequest& request, FrameMemory memory) noexcept
         : mKind(request.mKind), mDevice(request.mDevice),
           mMappingQueue(mDevice->GetFramework() == kDeviceFramework_OpenCL ? mDevice->GetCommandQueue() : nullptr),
           mMemoryOffset(request.mMemoryOffset), mRecycledMemory(request.mRecycledMemory), mMemory(std::move(memory))
@@ -285,7 +288,16 @@ VideoFrameRef AllocateVideoFrame(FrameRequest request)
         !request.mDevice->HasContext())
         return {};
     FrameMemory memory = ObtainMemory(request);
-    return memory.mData ? VideoFrameRef::Adopt(new GPUVideoFrame(request, std::move(memory))) : nullptr;
+    if (!memory.mData)
+        return {};
+    try {
+        // The object's memory is taken before `memory` is moved.
+        return VideoFrameRef::Adopt(new GPUVideoFrame(request, std::move(memory)));
+    } catch (const std::bad_alloc&) {
+        // Nothing has used the pixel memory yet.
+        memory.ReleaseAfter(request.mDevice, nullptr);
+        throw ZUZ::NullInterfaceException();
+    }
 }
 
 Result HandOut(VideoFrameRef created, VideoFrameRef& frame)

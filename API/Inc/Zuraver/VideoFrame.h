@@ -86,7 +86,8 @@ public:
 /// the device may read it. A source that is the library's belongs to the same device. `recycledMemory` is merely kept.
 ///
 /// Every failure gives kResult_OutOfMemory and leaves `frame` as it was. A memory source without
-/// IB::IVideoFrameMemoryAccess throws ZUZ::NullInterfaceException.
+/// IB::IVideoFrameMemoryAccess throws ZUZ::NullInterfaceException, and so does a lack of memory for the frame object
+/// itself, after the frame's pixel memory has gone back.
 ZV_API Result CreateGPUVideoFrame(VideoFrameRef& frame, const DevicePtr& device, moxmediatypes::PixelFormat format,
                                   unsigned width, unsigned height, moxmediatypes::PixelAspectRatio aspect = {},
                                   moxmediatypes::FieldType fieldType = moxmediatypes::kFieldType_Progressive,
