@@ -1,9 +1,12 @@
-// A GOP record with any header, around a stream that may be damaged, and any requests for its pictures.
+// A GOP record with any header, around a stream that may be damaged, in a frame of the host's or of the library's, and
+// any requests for its pictures.
 
+#include "DeviceBuffer.h"
 #include "FFmpeg.h"
 #include "Frames.h"
 #include "GOPRecord.h"
 
+#include <ZUZ/Exception.h>
 #include <moxmediatypes/PixelFormats.h>
 
 #include <cstring>
@@ -31,6 +34,37 @@ FFmpeg::Bytes DamagedStream(Input& input)
     return stream;
 }
 
+enum class Place
+{
+    kHostsFrame,
+    kHostMemoryFrame, ///< The library's, which the CPU reads only on CUDA.
+    kDeviceFrame,     ///< The library's, which answers the host's interface only with unified memory.
+};
+
+/// A frame whose `size` bytes begin with as much of `record` as fits. Empty when there can be no such frame.
+VideoFrameRef PlaceRecord(const DevicePtr& device, Place place, std::span<const uint8_t> record, uint64_t size)
+{
+    const auto format = moxmediatypes::kPixelFormat_H264;
+    if (place == Place::kHostsFrame)
+        return MakeHostFrame(format, kWidth, kHeight, record, size);
+    if (size == 0 || size > static_cast<uint64_t>(kMemoryBudget))
+        return {};
+
+    const ExclusiveAccess access(*device);
+    VideoFrameRef frame;
+    const auto create = place == Place::kDeviceFrame ? CreateGPUVideoFrame : CreateHostMemoryVideoFrame;
+    if (Failed(create(frame, device, format, kWidth, kHeight, {}, {}, {}, 0, size, {}, {})))
+        return {};
+    std::vector<uint8_t> bytes(size);
+    std::copy_n(record.begin(), std::min<uint64_t>(record.size(), size), bytes.begin());
+    if (place == Place::kDeviceFrame)
+        Testing::WriteDeviceMemory(*device, ZUZ::InterfaceRef<IGPUVideoFrameMemoryAccess>(frame)->GetPixelData(),
+                                   bytes.data(), bytes.size());
+    else
+        std::memcpy(ZUZ::InterfaceRef<IB::IVideoFrameMemoryAccess>(frame)->GetPixelData(), bytes.data(), size);
+    return frame;
+}
+
 } // namespace
 
 const int64_t kMemoryBudget = 1 << 19;
@@ -47,9 +81,13 @@ void Fuzz(const DevicePtr& device, Input& input)
     std::memcpy(record.data(), &header, sizeof(header));
     const uint64_t size = input.Near(record.size());
     const bool fits = size >= sizeof(header) && header.mPayloadLength <= size - sizeof(header);
-    const VideoFrameRef source = MakeHostFrame(moxmediatypes::kPixelFormat_H264, kWidth, kHeight, record, size);
+    const auto place = static_cast<Place>(input.Int(0, static_cast<int>(Place::kDeviceFrame)));
+    const VideoFrameRef source = PlaceRecord(device, place, record, size);
     if (!source)
         return;
+    // A device frame of a CUDA device with unified memory is offered to the CPU, but its data is a device address.
+    const bool isReadable = place != Place::kDeviceFrame;
+    const bool isOffered = isReadable || device->GetInfo().mUnifiedMemory;
 
     const DecoderPtr decoder = Decoder::GetDecoder(device);
     std::vector<VideoFrameRef> frames(input.ConsumeIntegralInRange(1, 3));
@@ -60,10 +98,17 @@ void Fuzz(const DevicePtr& device, Input& input)
         const int width = input.Flag() ? input.Length() : kWidth;
         const int height = input.Flag() ? input.Length() : kHeight;
         const auto fieldType = input.Enum(moxmediatypes::kFieldType_Progressive, moxmediatypes::kFieldType_LowerFirst);
-        const Result result =
-            decoder->GetFrame(source, frame, {}, numerator, denominator, width, height, {}, fieldType, {});
+        Result result = kResult_Failure;
+        try {
+            result = decoder->GetFrame(source, frame, {}, numerator, denominator, width, height, {}, fieldType, {});
+        } catch (const ZUZ::NullInterfaceException&) {
+            Expect(!isOffered, "a frame that offers its memory to the CPU was refused with an exception");
+            continue;
+        }
+        Expect(isOffered, "a frame that does not offer its memory to the CPU was read");
         Expect(Failed(result) == !frame, "the result and the frame disagree");
         Expect(fits || Failed(result), "a record that does not fit was taken");
+        Expect(isReadable || result == kResult_Failure, "a record in device memory was taken");
     }
     for (const VideoFrameRef& frame : frames) {
         if (frame)
