@@ -1,6 +1,7 @@
 #include "Frame/FrameMemory.h"
 
 #include "Drivers/CUDA.h"
+#include "Frame/GPUVideoFrame.h"
 #include "Frame/HostPointerRegistry.h"
 #include "Zuraver/EventPoll.h"
 #include "Zuraver/MemoryManager.h"
@@ -40,8 +41,12 @@ FrameMemory FrameMemory::Borrow(const Device& device, const VideoFrameRef& sourc
         memory.mData = memory.mWrapping.get();
     } else if (bytes <= memory.mAllocatedSize &&
                ZUZ::InterfaceRef<ICompletionEventVideoFrame>(source)->GetDevice().get() == &device) {
-        const bool isCUDA = device.GetFramework() == kDeviceFramework_CUDA;
-        memory.mData = isCUDA ? DeviceAddressOfPinnedMemory(sourceBuffer) : sourceBuffer;
+        // A CUDA device with unified memory offers its device frames as host frames too, but has no pinned memory
+        // there to lend.
+        if (device.GetFramework() != kDeviceFramework_CUDA)
+            memory.mData = sourceBuffer;
+        else if (IsInHostMemory(source))
+            memory.mData = DeviceAddressOfPinnedMemory(sourceBuffer);
     }
     return memory;
 }

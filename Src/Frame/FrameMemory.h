@@ -10,7 +10,7 @@ struct FrameMemory
 {
     /// Each leaves mData null when there is no memory to be had. The caller holds the exclusive access.
     static FrameMemory Allocate(MemoryManagerPtr pool, size_t bytes);
-    /// `sourceBuffer` is the memory of a source that is one of the library's host frames, and otherwise null.
+    /// `sourceBuffer` is the memory of a source that is one of the library's frames, and otherwise null.
     static FrameMemory Borrow(const Device& device, const VideoFrameRef& source, void* sourceBuffer, size_t offset,
                               size_t bytes);
 

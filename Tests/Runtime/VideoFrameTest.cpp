@@ -198,6 +198,30 @@ TEST_F(VideoFrame, BorrowsOneOfTheLibrarysOwnHostFrames)
     EXPECT_TRUE(PicturesMatch(ReadOnHost(onHost), Picture(4, 2, kWhite)));
 }
 
+TEST_F(VideoFrame, ADeviceFrameWithUnifiedMemoryLendsOnlyABuffer)
+{
+    if (IsCUDA()) {
+        Simulation::Set("CUDA_INTEGRATED", 1);
+        Restart();
+    }
+    if (!mDevice->GetInfo().mUnifiedMemory)
+        GTEST_SKIP() << "Only a device with unified memory offers its device frames to the CPU.";
+
+    // On CUDA its memory is a device address, and not pinned host memory that the driver could map for the device.
+    const VideoFrameRef onDevice = Make(CreateGPUVideoFrame);
+    for (const auto create : {CreateGPUVideoFrame, CreateHostMemoryVideoFrame}) {
+        VideoFrameRef borrower;
+        EXPECT_EQ(
+            create(borrower, mDevice, kFloat, 4, 2, {}, moxmediatypes::kFieldType_Progressive, {}, 0, 0, {}, onDevice),
+            IsCUDA() ? kResult_OutOfMemory : kResult_Success);
+        if (borrower) {
+            EXPECT_EQ(As<RN::IVideoFrameClearable>(borrower)->ClearToOpaqueWhite(), kResult_Success);
+            Finish();
+            EXPECT_TRUE(PicturesMatch(ReadOnDevice(onDevice), Picture(4, 2, kWhite)));
+        }
+    }
+}
+
 TEST_F(VideoFrame, OutlivesTerminate)
 {
     std::vector frames = {Make(CreateHostMemoryVideoFrame), Make(CreateGPUVideoFrame),
