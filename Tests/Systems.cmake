@@ -14,7 +14,7 @@ set(ZURAVER_NOT_ON_Windows
     OpenCLDevices OpenCLDiscovery OpenCLMemory
     # They need the dynamic linker of Linux, with which the CUDA simulator hides entry points, or a program replaces the
     # platform's allocator.
-    CUDALoader CUDAProcess VideoFrameShortage)
+    CUDALoader CUDAProcess ObjectShortage)
 
 # The same for whole folders. The failure sweep and the load test need all of the above.
 set(ZURAVER_FOLDERS_NOT_ON_Windows Robustness)

@@ -112,15 +112,16 @@ Result WriteHostBuffer(const Device& device, void* buffer, const TapTable& taps)
 Result UploadTaps(const Device& device, const TapTable& taps, void* table)
 {
     const MemoryManagerPtr pool = device.GetHostMemoryManager();
-    void* staging = table ? pool->Allocate(sizeof(taps), nullptr) : nullptr;
+    EventPtr copied;
+    // Goes back after the copy, also when enqueueing it throws.
+    const auto staging = Own(table ? pool->Allocate(sizeof(taps), nullptr) : nullptr,
+                             [&pool, &copied](void* buffer) { pool->Free(buffer, copied); });
     if (!staging)
         return kResult_OutOfMemory;
-    EventPtr copied;
-    Result result = WriteHostBuffer(device, staging, taps);
-    if (!Failed(result))
-        result = device.GetCommandQueue()->CopyHostToDevice(staging, table, sizeof(taps), &copied, false);
-    pool->Free(staging, copied);
-    return result;
+    const Result result = WriteHostBuffer(device, staging.get(), taps);
+    return Failed(result)
+               ? result
+               : device.GetCommandQueue()->CopyHostToDevice(staging.get(), table, sizeof(taps), &copied, false);
 }
 
 /// The launches of one call.

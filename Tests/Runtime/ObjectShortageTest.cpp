@@ -1,7 +1,11 @@
-// Frames made while the platform's allocator has nothing to give. This program replaces that allocator, as only the
+// Work done while the platform's allocator has nothing to give. This program replaces that allocator, as only the
 // dynamic linker of Linux lets it.
 
+#include "ImageProcessing/LowPass.h"
+
+#include "DeviceBuffer.h"
 #include "Fixtures.h"
+#include "Picture.h"
 
 #include <IB/HostVideoFrame.h>
 #include <ZUZ/Allocator.h>
@@ -25,10 +29,10 @@ struct EmptyAllocator
 
 constexpr auto kFloat = kPixelFormat_GPU_BGRA_4444_32f;
 
-class VideoFrameShortage : public DeviceTest
+class ObjectShortage : public DeviceTest
 {};
 
-TEST_F(VideoFrameShortage, ThrowsAndGivesThePixelMemoryBack)
+TEST_F(ObjectShortage, AFrameThrowsAndGivesItsPixelMemoryBack)
 {
     VideoFrameRef model;
     ASSERT_EQ(CreateGPUVideoFrame(model, mDevice, kFloat, 4, 2), kResult_Success);
@@ -58,6 +62,21 @@ TEST_F(VideoFrameShortage, ThrowsAndGivesThePixelMemoryBack)
         make(frame);
         EXPECT_TRUE(frame && frame != model) << "the next creation fails";
     }
+}
+
+TEST_F(ObjectShortage, AnOperationGivesItsStagingMemoryBack)
+{
+    const DeviceBuffer source(mDevice, 4 * sizeof(Pixel));
+    const DeviceBuffer destination(mDevice, 4 * sizeof(Pixel));
+    // Its filter's taps go to the device by way of pinned memory, with an event that is an object.
+    try {
+        const EmptyAllocator empty;
+        LowPassFilter(mDevice, source.Get(), destination.Get(), 4 * sizeof(Pixel), kFloat, 4, 1, 0.5f, 0.5f);
+    } catch (const std::bad_alloc&) {
+        // A shortage may show this way, and leaves nothing behind.
+    }
+    Finish();
+    EXPECT_EQ(PurgePools(*mDevice), 0u) << "pool memory was kept";
 }
 
 } // namespace
