@@ -183,7 +183,8 @@ void Device::InitializeContext(bool hostMode, void* hostGLContext, void* hostDC)
         mImpl->Write(&DeviceContext::mOpenGL, mImpl->mHostOpenGL);
     InitializeContextImpl();
     if (hostMode && HasContext())
-        mImpl->mModules.EnablePreloading();
+        mImpl->mModules.EnablePreloading(
+            moxcore::threads::CreateSubExecutor(moxcore::threads::CreateCPUBoundExecutor()));
 }
 
 void Device::InitializeContextImpl()

@@ -62,10 +62,10 @@ void DeviceModules::OnAccessReleased()
         PostPreload();
 }
 
-void DeviceModules::EnablePreloading()
+void DeviceModules::EnablePreloading(moxcore::threads::AsyncExecutorPtr executor)
 {
     const std::lock_guard lock(mDevice.mAccessMutex);
-    mPreloadExecutor = moxcore::threads::CreateSubExecutor(moxcore::threads::CreateCPUBoundExecutor());
+    mPreloadExecutor = std::move(executor);
 }
 
 moxcore::threads::AsyncExecutorPtr DeviceModules::StopPreloading()

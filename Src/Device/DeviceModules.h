@@ -30,7 +30,8 @@ public:
     /// Looks for newly registered modules, and starts on them if the device is idle. The caller holds mAccessMutex.
     void OnAccessReleased();
 
-    void EnablePreloading();
+    /// Posts the jobs to `executor`, which is to run one at a time.
+    void EnablePreloading(moxcore::threads::AsyncExecutorPtr executor);
     /// Waits for the module that is being loaded, and loads no other. Returns the executor, to be flushed or forgotten.
     moxcore::threads::AsyncExecutorPtr StopPreloading();
 
