@@ -32,19 +32,26 @@ std::string TraceText(std::string text, std::initializer_list<ReportValue> value
     return text;
 }
 
+/// Each report goes out on its own, so that a lack of memory for one leaves the other.
+template <typename Report>
+void ReportApart(Report report) noexcept
+{
+    try {
+        report();
+    } catch (const std::bad_alloc&) {
+        // The caller still returns its code.
+    }
+}
+
 } // namespace
 
 void ReportNvencFailure(ReportSite& site, const char* function, const char* message,
                         std::initializer_list<ReportValue> values) noexcept
 {
-    try {
-        if (moxcore::logging::LoggingIsEnabled())
-            PostRecord(site, function, message, values);
-        if (site.mTrace.IsEnabled())
-            site.mTrace.Write(TraceText(message, values));
-    } catch (const std::bad_alloc&) {
-        // The caller still returns its code.
-    }
+    if (moxcore::logging::LoggingIsEnabled())
+        ReportApart([&] { PostRecord(site, function, message, values); });
+    if (site.mTrace.IsEnabled())
+        ReportApart([&] { site.mTrace.Write(TraceText(message, values)); });
 }
 
 } // namespace ZV
