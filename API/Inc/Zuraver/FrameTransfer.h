@@ -9,7 +9,7 @@
 namespace ZV {
 
 /// The three stages below, then ConvertFrame to `format`. A frame that is on a device already comes back as it is,
-/// whatever its format and whichever the device.
+/// whatever its format and whichever the device, though unmapped if it was mapped.
 ///
 /// The host may change or reuse its frame as soon as the call returns, unless the result has a completion event: an
 /// integrated device reads tightly packed rows in place, until that event. Releasing the frame is always safe.

@@ -40,7 +40,7 @@ ZV_API Texture LoadTexture(const DevicePtr& device, const char* module, const ch
 
 /// Binds the picture that starts `offset` bytes into the buffer; for a planar format, one plane. It is read in place
 /// where the hardware allows that, and otherwise from a pooled copy that is made now. A `channelCount` of 0 stands for
-/// the format's own.
+/// the format's own; otherwise it is 1, 2 or 4.
 ///
 /// kResult_OutOfMemory also for a CUDA record that did not load. A picture without pixels is a failure.
 ZV_API Result BindTexture(const DevicePtr& device, Texture& texture, const void* buffer, int offset, int rowBytes,
