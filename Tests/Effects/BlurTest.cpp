@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace ZV::Testing {
 namespace {
@@ -258,8 +259,8 @@ TEST_F(SingleChannelBlurs, ReportWhatTheDeviceLacksAndWriteNothing)
         const char* mEntryPoint;
         uint64_t mNth;
         Failure mFailure;
-        uint64_t mLaunches;                 ///< Tried, of the two passes.
-        Result mExpected = kResult_Success; ///< Unless it is what the driver's refusal comes to.
+        uint64_t mLaunches;                ///< Tried, of the two passes.
+        std::optional<Result> mExpected{}; ///< Unset where it is whatever the driver's refusal comes to.
     } cases[] = {
         // The scratch buffer between the passes, then the vertical pass and the horizontal one.
         {IsCUDA() ? "cuMemAlloc" : "clCreateBuffer", 1, Failure::kFromThenOn, 0, kResult_OutOfMemory},
@@ -281,7 +282,7 @@ TEST_F(SingleChannelBlurs, ReportWhatTheDeviceLacksAndWriteNothing)
             SingleChannelBlur(mDevice, source.Get(), 64, kFloat, 16, 4, 2, 2, true, destination.Get());
         EXPECT_EQ(Simulation::StopFailing(), test.mEntryPoint);
         EXPECT_TRUE(Failed(result));
-        EXPECT_TRUE(test.mExpected == kResult_Success || result == test.mExpected) << result;
+        EXPECT_EQ(result, test.mExpected.value_or(result));
         EXPECT_EQ(LaunchCount() - launches, test.mLaunches);
         EXPECT_TRUE(source.IsUntouched());
         EXPECT_TRUE(destination.IsUntouched());
