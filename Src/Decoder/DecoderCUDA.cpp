@@ -90,13 +90,39 @@ private:
     bool ParsedDecode(CUVIDPICPARAMS& picture);
     bool ParsedDisplay(const CUVIDPARSERDISPINFO& info);
 
+    /// Pictures a second.
+    struct FrameRate
+    {
+        WideInteger mFrames = kDefaultFramesPerSecond;
+        WideInteger mSeconds = 1;
+    };
+
+    /// Numbers the pictures of one sequence at its own rate, from a picture whose number is known.
+    struct Timeline
+    {
+        int64_t mTimestamp = 0;
+        WideInteger mFrameNumber = 0; ///< Counted from the record's first picture.
+        FrameRate mRate;
+
+        WideInteger NumberAt(int64_t timestamp) const
+        {
+            return mFrameNumber + RoundToFrameNumber((WideInteger{timestamp} - mTimestamp) * mRate.mFrames,
+                                                     kClockRate * mRate.mSeconds);
+        }
+    };
+
     /// Null for an index that no surface has.
     Surface* FindSurface(int index) { return index >= 0 && index < kDecodeSurfaceCount ? &mSurfaces[index] : nullptr; }
-    int64_t TimestampToFrameIndex(int64_t timestamp) const;
+    int64_t TimestampToFrameIndex(int64_t timestamp);
 
     DecoderCUDA& mOwner;
     const DecodeRequest& mRequest;
-    CUVIDEOFORMAT mFormat{};
+    /// The parser's timestamps run on through all the sequences of a record, each stretch at its own sequence's rate.
+    /// The first sequence begins at the packet's timestamp, 0.
+    Timeline mTimeline;
+    bool mHasSequence = false;
+    /// The rate of a later sequence whose first picture has yet to be displayed.
+    std::optional<FrameRate> mNextRate;
     DriverHandle<CUvideodecoder> mDecoder;
     std::array<Surface, kDecodeSurfaceCount> mSurfaces;
     bool mGoesOn = true;
@@ -130,7 +156,13 @@ void DecoderCUDA::GOPParser::Parse()
 bool DecoderCUDA::GOPParser::SequenceCallback(const CUVIDEOFORMAT& format)
 {
     const FrameDescription& target = mRequest.mDescription;
-    mFormat = format;
+    const bool hasRate = format.frame_rate.numerator != 0 && format.frame_rate.denominator != 0;
+    const FrameRate rate =
+        hasRate ? FrameRate{format.frame_rate.numerator, format.frame_rate.denominator} : FrameRate{};
+    if (std::exchange(mHasSequence, true))
+        mNextRate = rate;
+    else
+        mTimeline.mRate = rate;
     mDecoder = mOwner.mHardwareDecoders->EnsureDecoder(format, target.mWidth, target.mHeight,
                                                        moxmediatypes::IsInterlaced(target.mFieldType));
     return mDecoder != nullptr;
@@ -169,13 +201,13 @@ bool DecoderCUDA::GOPParser::ParsedDisplay(const CUVIDPARSERDISPINFO& info)
     return true;
 }
 
-int64_t DecoderCUDA::GOPParser::TimestampToFrameIndex(int64_t timestamp) const
+int64_t DecoderCUDA::GOPParser::TimestampToFrameIndex(int64_t timestamp)
 {
-    const bool hasRate = mFormat.frame_rate.numerator != 0 && mFormat.frame_rate.denominator != 0;
-    const WideInteger frames = hasRate ? mFormat.frame_rate.numerator : kDefaultFramesPerSecond;
-    const WideInteger seconds = hasRate ? mFormat.frame_rate.denominator : 1;
-    const WideInteger offset = RoundToFrameNumber(timestamp * frames, kClockRate * seconds);
-    return static_cast<int64_t>(mRequest.mRecord.mFirstFrameNumber + offset);
+    // The parser displays every picture of a sequence before it announces the next, so this picture is the first of
+    // the new one. Its number is where the sequence before would have put it.
+    if (mNextRate)
+        mTimeline = {timestamp, mTimeline.NumberAt(timestamp), *std::exchange(mNextRate, std::nullopt)};
+    return static_cast<int64_t>(mRequest.mRecord.mFirstFrameNumber + mTimeline.NumberAt(timestamp));
 }
 
 bool DecoderCUDA::IsSupported(const DevicePtr& device)

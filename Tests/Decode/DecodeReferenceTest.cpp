@@ -113,6 +113,40 @@ TEST_F(DecodeTest, ParsesAGOPOnceForAllItsPictures)
     EXPECT_TRUE(std::regex_search(traces[1], std::regex(R"(End - DecodeGOP \[00:\d\d:\d\d\.\d{6} elapsed\])")));
 }
 
+TEST_F(DecodeTest, NumbersThePicturesOfEachSequenceAtItsOwnRate)
+{
+    // Ten pictures at each rate, the second sequence in other colours.
+    const auto makeClip = [](const std::string& rate, int hue) {
+        return StreamClip(FFmpeg::Run("-f lavfi -i testsrc2=rate=" + rate +
+                                      ":size=160x96,hue=h=" + std::to_string(hue) +
+                                      "+11*n -frames:v 10 -c:v libx264 -threads 1 -pix_fmt yuv420p -g 10 "
+                                      "-x264-params bframes=2 -f h264"));
+    };
+    const struct
+    {
+        const char *mFirst, *mSecond;
+        int64_t mFirstFrameNumber;
+    } cases[] = {{"25", "50", 0}, {"50", "25", 0}, {"25", "30000/1001", -7}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.mFirst) + " then " + test.mSecond);
+        const StreamClip first = makeClip(test.mFirst, 0);
+        const StreamClip second = makeClip(test.mSecond, 180);
+        FFmpeg::Bytes stream = first.mStream;
+        stream.insert(stream.end(), second.mStream.begin(), second.mStream.end());
+        const VideoFrameRef source = MakeGOPFrame(stream, 160, 96, {.mFirstFrameNumber = test.mFirstFrameNumber});
+
+        std::vector<VideoFrameRef> frames;
+        for (int index = 0; index < 23; ++index)
+            frames.push_back(Request(source, test.mFirstFrameNumber + index));
+        for (int index = 0; index < 10; ++index) {
+            EXPECT_TRUE(Shows(frames[index], first, index));
+            EXPECT_TRUE(Shows(frames[index + 10], second, index));
+        }
+        for (int index = 20; index < 23; ++index)
+            EXPECT_TRUE(ShowsFailure(frames[index])) << "picture " << index << " is beyond the record";
+    }
+}
+
 TEST_F(DecodeTest, ScalesToEachRequestsOwnSize)
 {
     const StreamClip& clip = SmallClip();

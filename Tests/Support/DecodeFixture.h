@@ -11,8 +11,10 @@ namespace ZV::Testing {
 struct StreamClip
 {
     StreamClip(int width, int height, int frames, const std::string& options = {})
-        : mStream(FFmpeg::MakeStream(width, height, frames, options)), mVideo(FFmpeg::Decode(mStream))
+        : StreamClip(FFmpeg::MakeStream(width, height, frames, options))
     {}
+
+    explicit StreamClip(FFmpeg::Bytes stream) : mStream(std::move(stream)), mVideo(FFmpeg::Decode(mStream)) {}
 
     /// By default under a new identifier, which the decoder has nothing cached for.
     VideoFrameRef Source(const GOPOptions& options = {}) const
