@@ -1,4 +1,5 @@
-// Each device's decoder: making it on first use, and ending it on a complete purge.
+// Each device's decoder: making it on first use, ending it on a complete purge, and giving back its idle hardware on
+// any other.
 
 #include "Decoder/DecoderCUDA.h"
 #include "Decoder/DecoderExit.h"
@@ -64,6 +65,14 @@ public:
     {
         for (const DecoderBasePtr& decoder : GetAll())
             decoder->TerminateAndFlush();
+    }
+
+    size_t ReleaseIdleResources() const
+    {
+        size_t bytes = 0;
+        for (const DecoderBasePtr& decoder : GetAll())
+            bytes += decoder->ReleaseIdleResources();
+        return bytes;
     }
 
     std::atomic<bool> mHasDecoder;
@@ -132,10 +141,13 @@ DecoderPtr Decoder::GetDecoder(DevicePtr device)
 
 size_t Decoder::OnMemoryPurge(const boost::weak_ptr<Device>& weakDevice, size_t bytes)
 {
-    const DevicePtr device = bytes == kPurgeEverything ? weakDevice.lock() : nullptr;
+    const DevicePtr device = weakDevice.lock();
     const auto decoders = device ? kDecoders.Find(*device) : nullptr;
     if (!decoders)
         return 0;
+    // Any other purge leaves the decoders alive, and the hardware decoders that pictures are under way in.
+    if (bytes != kPurgeEverything)
+        return decoders->ReleaseIdleResources();
     decoders->TerminateAndFlush();
 
     // The frame cache had its turn before this callback, and the device has been open to other threads since.

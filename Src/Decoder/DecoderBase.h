@@ -36,6 +36,10 @@ public:
     /// Whether TerminateAndFlush has run to its end.
     bool HasStopped() const { return mHasStopped; }
 
+    /// Gives back what no request uses at the moment, and returns about how much device memory that was. Safe from any
+    /// thread, also inside an allocation.
+    virtual size_t ReleaseIdleResources() { return 0; }
+
 protected:
     /// The workers go by this, and not by the requested frame, which its holder may be relabelling.
     struct FrameDescription

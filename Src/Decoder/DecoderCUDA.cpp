@@ -155,7 +155,6 @@ void DecoderCUDA::GOPParser::Parse()
 
 bool DecoderCUDA::GOPParser::SequenceCallback(const CUVIDEOFORMAT& format)
 {
-    const FrameDescription& target = mRequest.mDescription;
     const bool hasRate = format.frame_rate.numerator != 0 && format.frame_rate.denominator != 0;
     const FrameRate rate =
         hasRate ? FrameRate{format.frame_rate.numerator, format.frame_rate.denominator} : FrameRate{};
@@ -163,8 +162,7 @@ bool DecoderCUDA::GOPParser::SequenceCallback(const CUVIDEOFORMAT& format)
         mNextRate = rate;
     else
         mTimeline.mRate = rate;
-    mDecoder = mOwner.mHardwareDecoders->EnsureDecoder(format, target.mWidth, target.mHeight,
-                                                       moxmediatypes::IsInterlaced(target.mFieldType));
+    mDecoder = mOwner.EnsureDecoder(mRequest, format);
     return mDecoder != nullptr;
 }
 
@@ -238,8 +236,48 @@ DecoderCUDA::DecoderCUDA(const DevicePtr& device)
 void DecoderCUDA::ReleaseResources()
 {
     mCopyExecutor.reset();
-    mHardwareDecoders.reset();
+    {
+        const std::lock_guard lock(mHardwareMutex);
+        mHardwareDecoders.reset();
+    }
     mContext.reset();
+}
+
+size_t DecoderCUDA::ReleaseIdleResources()
+{
+    const std::lock_guard lock(mHardwareMutex);
+    return mHardwareDecoders ? mHardwareDecoders->ReleaseIdle() : 0;
+}
+
+DriverHandle<CUvideodecoder> DecoderCUDA::EnsureDecoder(const DecodeRequest& request, const CUVIDEOFORMAT& format)
+{
+    const FrameDescription& target = request.mDescription;
+    const auto ensure = [&]() -> DriverHandle<CUvideodecoder> {
+        const std::lock_guard lock(mHardwareMutex);
+        return mHardwareDecoders ? mHardwareDecoders->EnsureDecoder(format, target.mWidth, target.mHeight,
+                                                                    moxmediatypes::IsInterlaced(target.mFieldType))
+                                 : nullptr;
+    };
+    DriverHandle<CUvideodecoder> decoder = ensure();
+    if (decoder || IsTerminated())
+        return decoder;
+
+    // The driver may have refused for want of what the idle decoders and the pool hold. The purge asks this decoder
+    // too, so the lock is not held across it.
+    ReleaseIdleResources();
+    {
+        const ExclusiveAccess access(*request.mDevice);
+        MakeRoomInDeviceMemory(*request.mDevice,
+                               HardwareDecoderCache::EstimateDeviceBytes(format, target.mWidth, target.mHeight));
+    }
+    decoder = ensure();
+    if (!decoder) {
+        ZV_TRACE(kDecodeTrace, 4,
+                 "DecoderCUDA - Unable to create a decoder for pictures of "
+                     << format.coded_width << "x" << format.coded_height << " at " << target.mWidth << "x"
+                     << target.mHeight);
+    }
+    return decoder;
 }
 
 PixelFormat DecoderCUDA::GetOutputPixelFormat(const GOPRecord& record, moxmediatypes::FieldType fieldType) const

@@ -17,6 +17,8 @@ public:
     /// For the device's present context.
     explicit DecoderCUDA(const DevicePtr& device);
 
+    size_t ReleaseIdleResources() override;
+
 private:
     class GOPParser;
 
@@ -35,10 +37,15 @@ private:
 
     void CopySurface(const DecodeRequest& request, const DecodedPicture& picture);
 
+    /// Empty when the driver makes none, even once the idle decoders and the device's pool have made room.
+    DriverHandle<CUvideodecoder> EnsureDecoder(const DecodeRequest& request, const CUVIDEOFORMAT& format);
+
     // All three last until ReleaseResources.
     DriverHandle<CUcontext> mContext;
     std::optional<HardwareDecoderCache> mHardwareDecoders;
     moxcore::threads::AsyncExecutorPtr mCopyExecutor;
+    /// Guards mHardwareDecoders, which a purge may reach from any thread.
+    std::mutex mHardwareMutex;
 };
 
 } // namespace ZV

@@ -37,6 +37,16 @@ CUVIDDECODECREATEINFO DescribeDecoder(const CUVIDEOFORMAT& format, int width, in
     return info;
 }
 
+/// The decode surfaces at the stream's size, and the output surfaces at the frames', as NV12.
+size_t DeviceBytesOf(const CUVIDDECODECREATEINFO& info)
+{
+    const auto surfaceBytes = [](tcu_ulong width, tcu_ulong height) {
+        return static_cast<size_t>(RoundUp(width, 2) * RoundUp(height, 2) * 3 / 2);
+    };
+    return surfaceBytes(info.ulWidth, info.ulHeight) * info.ulNumDecodeSurfaces +
+           surfaceBytes(info.ulTargetWidth, info.ulTargetHeight) * info.ulNumOutputSurfaces;
+}
+
 /// Covers every field that can differ within one cache.
 moxcore::utility::Guid DecoderInfoHash(const CUVIDDECODECREATEINFO& info, bool isInterlaced)
 {
@@ -72,8 +82,25 @@ DriverHandle<CUvideodecoder> HardwareDecoderCache::EnsureDecoder(const CUVIDEOFO
         mEntries.pop_back();
     DriverHandle<CUvideodecoder> decoder = Create(info);
     if (decoder)
-        mEntries.push_front({key, decoder});
+        mEntries.push_front({key, decoder, DeviceBytesOf(info)});
     return decoder;
+}
+
+size_t HardwareDecoderCache::ReleaseIdle()
+{
+    // Only this cache hands its decoders out, so one that it alone holds stays idle.
+    size_t bytes = 0;
+    std::erase_if(mEntries, [&](const Entry& entry) {
+        const bool isIdle = entry.mDecoder.use_count() == 1;
+        bytes += isIdle ? entry.mDeviceBytes : 0;
+        return isIdle;
+    });
+    return bytes;
+}
+
+size_t HardwareDecoderCache::EstimateDeviceBytes(const CUVIDEOFORMAT& format, int width, int height)
+{
+    return DeviceBytesOf(DescribeDecoder(format, width, height, nullptr));
 }
 
 bool HardwareDecoderCache::EnsureLock()

@@ -22,11 +22,18 @@ public:
     /// hold them; empty when the driver makes none. It keeps its lock and its context alive, and may outlast the cache.
     DriverHandle<CUvideodecoder> EnsureDecoder(const CUVIDEOFORMAT& format, int width, int height, bool isInterlaced);
 
+    /// Destroys the decoders that nobody else holds, and returns about how much device memory they had.
+    size_t ReleaseIdle();
+
+    /// About how much device memory the driver needs for such a decoder: its decode and output surfaces.
+    static size_t EstimateDeviceBytes(const CUVIDEOFORMAT& format, int width, int height);
+
 private:
     struct Entry
     {
         moxcore::utility::Guid mKey;
         DriverHandle<CUvideodecoder> mDecoder;
+        size_t mDeviceBytes;
     };
 
     bool EnsureLock();

@@ -260,6 +260,12 @@ DriverHandle<void*> ShareContext(const Device& device)
     return device.GetImpl().Read(&DeviceContext::mNative);
 }
 
+bool MakeRoomInDeviceMemory(const Device& device, size_t bytes)
+{
+    const PooledMemoryManagerPtr memory = device.GetImpl().Read(&DeviceContext::mDeviceMemory);
+    return memory && memory->MakeRoom(bytes);
+}
+
 bool IsBeingTornDown(const Device& device)
 {
     return device.GetImpl().mTeardownCount > 0;

@@ -106,6 +106,14 @@ public:
     void RemoveUsageCallback(int id) override { mUsageCallbacks.Remove(id); }
     FrameCache& GetFrameCache() override { return mFrameCache; }
 
+    bool MakeRoom(size_t bytes) override
+    {
+        // What a callback frees only comes back to the pool. The driver has it once it has been evicted too.
+        const size_t returned = PurgeCallbacks(std::min(bytes, kPurgeEverything - 1));
+        mPool.FlushPendingFrees();
+        return mPool.Evict(bytes) > 0 || returned > 0;
+    }
+
 private:
     void* Allocate(const AllocationKey& key, size_t* allocatedBytes)
     {
@@ -127,15 +135,6 @@ private:
         if (!data)
             ReportFailure(bytes);
         return data;
-    }
-
-    /// Whether anything was freed.
-    bool MakeRoom(size_t bytes)
-    {
-        // What a callback frees only comes back to the pool. The driver has it once it has been evicted too.
-        const size_t returned = PurgeCallbacks(std::min(bytes, kPurgeEverything - 1));
-        mPool.FlushPendingFrees();
-        return mPool.Evict(bytes) > 0 || returned > 0;
     }
 
     size_t PurgeCallbacks(size_t bytes)

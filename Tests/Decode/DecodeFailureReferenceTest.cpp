@@ -103,6 +103,59 @@ TEST_F(DecodeTest, NeitherDeliversNorCachesAPictureThatWasNotCopied)
     EXPECT_EQ(Cache().GetCount(), cached);
 }
 
+TEST_F(DecodeTest, MakesRoomForADecoderThatTheDriverRefuses)
+{
+    const StreamClip clip(160, 96, 10);
+    moxcore::debug::SetTraceLevel("GPU264Decode", 4);
+    const auto request = [&](int width, int height) {
+        return WaitForPicture(RequestAtSize(clip.Source(), 0, width, height));
+    };
+
+    // The driver makes two at most, and the third size finds both of them idle in the cache.
+    Simulation::Set("NVCUVID_MAX_DECODERS", 2);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [width, height] : {std::pair{160, 96}, {320, 192}, {80, 48}})
+            EXPECT_TRUE(request(width, height)) << width << "x" << height << " in round " << round;
+    }
+    EXPECT_TRUE(Shows(Request(clip.Source(), 3), clip, 3));
+
+    // Device memory that the frame cache has filled with the pictures that nobody asked for.
+    Simulation::Set("NVCUVID_MAX_DECODERS", 6);
+    Simulation::Set("CUDA_MEMORY_BUDGET", int64_t{200} << 20);
+    for (int record = 0; record < 4; ++record)
+        EXPECT_TRUE(request(2048, 2048)) << "record " << record;
+    EXPECT_TRUE(request(4096, 4096));
+    EXPECT_EQ(TakeTraces(), std::vector<std::string>()) << "a refusal that the second try gets over is no failure";
+}
+
+TEST_F(DecodeTest, APartialPurgeGivesBackTheIdleDecoders)
+{
+    const StreamClip& clip = SmallClip();
+    for (const int width : {64, 32})
+        EXPECT_TRUE(WaitForPicture(RequestAtSize(clip.Source(), 0, width, 32)));
+    WaitUntilIdle();
+    {
+        const ExclusiveAccess access(*mDevice);
+        mDevice->GetDeviceMemoryManager()->Purge(kPurgeEverything - 1);
+    }
+    EXPECT_FALSE(Simulation::LiveHandles().contains("CUvideodecoder"));
+    EXPECT_EQ(Decoder::GetDecoder(mDevice), mDecoder);
+
+    // With none to be had the frame fails, and the trace says why. Asking again tries again.
+    moxcore::debug::SetTraceLevel("GPU264Decode", 4);
+    Simulation::Set("NVCUVID_MAX_DECODERS", 0);
+    const VideoFrameRef source = clip.Source();
+    EXPECT_TRUE(ShowsFailure(Request(source, 0)));
+    const std::vector<std::string> traces = TakeTraces();
+    EXPECT_EQ(traces.size(), 1u);
+    EXPECT_TRUE(!traces.empty() &&
+                traces[0].ends_with(
+                    "<GPU264Decode> <4> DecoderCUDA - Unable to create a decoder for pictures of 64x32 at 64x32\r\n"))
+        << ::testing::PrintToString(traces);
+    Simulation::Set("NVCUVID_MAX_DECODERS", 1);
+    EXPECT_TRUE(Shows(Request(source, 0), clip, 0));
+}
+
 TEST_F(DecodeTest, FailsEveryFrameOnceTheDeviceHasFaulted)
 {
     EXPECT_TRUE(WaitForPicture(Request(SmallClip().Source(), 9)));
