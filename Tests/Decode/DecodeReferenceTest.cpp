@@ -135,9 +135,9 @@ TEST_F(DecodeTest, NumbersThePicturesOfEachSequenceAtItsOwnRate)
         stream.insert(stream.end(), second.mStream.begin(), second.mStream.end());
         const VideoFrameRef source = MakeGOPFrame(stream, 160, 96, {.mFirstFrameNumber = test.mFirstFrameNumber});
 
-        std::vector<VideoFrameRef> frames;
+        std::vector<VideoFrameRef> frames(23);
         for (int index = 0; index < 23; ++index)
-            frames.push_back(Request(source, test.mFirstFrameNumber + index));
+            frames[index] = Request(source, test.mFirstFrameNumber + index);
         for (int index = 0; index < 10; ++index) {
             EXPECT_TRUE(Shows(frames[index], first, index));
             EXPECT_TRUE(Shows(frames[index + 10], second, index));
