@@ -54,6 +54,14 @@ TEST_F(ReadBack, FitsAndCentresBetweenTransparentBars)
     }
     EXPECT_EQ(ReadBackAs(source, kFloat), source);
     EXPECT_FALSE(ReadBackFrame(source, k8Bit, {5, 5, 0, 0}, {}, kFieldType_Progressive, kHigh, false));
+
+    // The fields of an interlaced source are fitted one by one, each between bars of its own.
+    const VideoFrameRef interlaced = FrameOf(Picture(16, 8, kColour), kFieldType_UpperFirst);
+    FrameOf(Picture::Noise(16, 8));
+    const VideoFrameRef fitted =
+        ReadBackFrame(interlaced, kFloat, {0, 0, 16, 16}, {}, kFieldType_UpperFirst, kRenderQuality_Low, false);
+    const Picture expected(16, 16, [&](int, int y) { return y >= 4 && y < 12 ? kColour : Pixel{}; });
+    EXPECT_TRUE(PicturesMatch(PictureOf(fitted), expected, 1e-3f));
 }
 
 TEST_F(ReadBack, ChangesTheFieldsOfACopy)
