@@ -245,12 +245,15 @@ TEST_F(SingleChannelBlurs, AgreeWithDirectConvolutionOfTheClampedValues)
 {
     // The filter is off by up to 0.0073 beside a step from 0 to 1, and a small patch has one on each side.
     constexpr float kFourEdges = 0.03f;
+    // Below a sigma of 1 each pass is within 0.005 of a Gaussian.
+    constexpr float kSmallSigmas = 0.01f;
     const struct
     {
         int mWidth, mHeight;
         float mSigmaX, mSigmaY;
         float mTolerance = kApproximation;
-    } cases[] = {{70, 37, 4, 2, kFourEdges}, {32, 32, 0, 3}, {37, 5, 3, -1}, {5, 3, kNaN, 0, 0}, {1, 1, 2, 2}};
+    } cases[] = {{70, 37, 4, 2, kFourEdges}, {32, 32, 0, 3}, {37, 5, 3, -1},
+                 {5, 3, kNaN, 0, 0},         {1, 1, 2, 2},   {70, 37, 0.5f, 0.25f, kSmallSigmas}};
     for (const auto& test : cases) {
         const auto matte = [&](float low, float high) {
             return Picture(test.mWidth, test.mHeight, [&](int x, int y) {
