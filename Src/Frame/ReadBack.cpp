@@ -95,8 +95,12 @@ VideoFrameRef ReadBackFrame(const VideoFrameRef& source, PixelFormat format, CRe
 {
     Require<ICompletionEventVideoFrame>(source);
     VideoFrameRef frame = source;
-    if (source->GetBounds() != bounds || source->GetPixelAspectRatio() != aspect)
-        frame = FitFrame(source, bounds, aspect, quality);
+    const bool isFitted = source->GetBounds() != bounds || source->GetPixelAspectRatio() != aspect;
+    // The fit keeps the fields apart, but the field that stays is only whole at the source's size.
+    if (isFitted && IsInterlaced(source->GetFieldType()) && !IsInterlaced(fieldType))
+        frame = ChangeFields(source, false, fieldType, quality);
+    if (frame && isFitted)
+        frame = FitFrame(frame, bounds, aspect, quality);
     if (frame && frame->GetFieldType() != fieldType)
         frame = ChangeFields(frame, frame != source, fieldType, quality);
 

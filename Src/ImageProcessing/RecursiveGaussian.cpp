@@ -15,6 +15,28 @@ constexpr float kDecay = 1.26f;
 
 constexpr GaussianCoefficients kUnfiltered = {1};
 
+// Below this sigma a Gaussian's weights fall off faster than the response above can follow: beside a step it would
+// overshoot by up to 0.0095.
+constexpr float kSampledBelow = 1;
+
+/// Of the same recursion, fitted to the Gaussian's own weights a^(n^2), a = exp(-1 / (2 sigma^2)): those at |n| up to
+/// 3 are exact before normalising, and each of the rest is smaller than a^10.
+GaussianCoefficients SampledCoefficients(float sigma)
+{
+    const float a = std::exp(-0.5f / (sigma * sigma));
+    const float a2 = a * a;
+    const float a3 = a2 * a;
+    const float feedback1 = a3 * (1 + a2);
+    const float feedback2 = -a3 * a3;
+    const float next = a * (1 - a2 - a2 * a2);
+    // The causal gain (1 + next) / (1 - feedback1 - feedback2) counts the centre, which the anti-causal one lacks.
+    const float gain = 2 * (1 + next) / (1 - feedback1 - feedback2) - 1;
+    const float causal0 = 1 / gain;
+    const float causal1 = next / gain;
+    return {causal0,   causal1,  feedback1, feedback2, causal1 + feedback1 * causal0, feedback2 * causal0,
+            feedback1, feedback2};
+}
+
 } // namespace
 
 std::optional<GaussianCoefficients> MakeGaussianCoefficients(float sigma)
@@ -22,6 +44,8 @@ std::optional<GaussianCoefficients> MakeGaussianCoefficients(float sigma)
     // Below this the angle could overflow. A NaN fails the test too.
     if (!(sigma >= std::numeric_limits<float>::min()))
         return kUnfiltered;
+    if (sigma < kSampledBelow)
+        return SampledCoefficients(sigma);
 
     const float decay = std::exp(-kDecay / sigma);
     const float decaySquared = std::exp(-2 * kDecay / sigma);

@@ -1,5 +1,6 @@
 // Deriche's second-order recursive approximation of a Gaussian: the sum of a causal filter, run forward along a line,
-// and an anti-causal one, run backward. RecursiveGaussian.cl is the kernels' side.
+// and an anti-causal one, run backward. At small sigma the same recursion takes the Gaussian's own weights instead.
+// RecursiveGaussian.cl is the kernels' side.
 #pragma once
 
 #include <array>

@@ -132,6 +132,36 @@ TEST_F(GaussianBlurs, AgreeWithDirectConvolution)
     }
 }
 
+TEST_F(GaussianBlurs, FollowAGaussianCloselyAtSmallSigmas)
+{
+    const auto opaque = [](const std::function<float(int x, int y)>& valueAt) {
+        return Picture(64, 8, [&](int x, int y) {
+            const float value = valueAt(x, y);
+            return Pixel{value, value, value, 1};
+        });
+    };
+    const Picture step = opaque([](int x, int) { return x < 32 ? 0.0f : 1.0f; });
+    const Picture columns = opaque([](int x, int) { return static_cast<float>(x % 2); });
+    const Picture noise = opaque([noise = Picture::Noise(64, 8)](int x, int y) { return noise.At(x, y)[0]; });
+    // Below a sigma of 1 each pass is within 0.005 of a Gaussian, whatever the picture. From there on only a step is
+    // promised to be within 0.008.
+    const struct
+    {
+        const Picture& mPicture;
+        float mSigmaX, mSigmaY;
+        float mTolerance;
+    } cases[] = {
+        {step, 0.25f, 0, 0.005f},   {columns, 0.25f, 0, 0.005f}, {columns, 0.5f, 0, 0.005f}, {noise, 0.3f, 0.3f, 0.01f},
+        {noise, 0.6f, 0.9f, 0.01f}, {columns, 0.99f, 0, 0.005f}, {step, 1, 0, 0.008f},       {step, 3, 0, 0.008f},
+    };
+    for (const auto& test : cases) {
+        const Settings settings{test.mSigmaX, test.mSigmaY};
+        EXPECT_TRUE(
+            PicturesMatch(Blur(test.mPicture, 64, 8, settings), Convolved(test.mPicture, settings), test.mTolerance))
+            << test.mSigmaX << " by " << test.mSigmaY;
+    }
+}
+
 TEST_F(GaussianBlurs, KeepAFlatPictureFlatWhenEdgesRepeat)
 {
     const Picture translucent(37, 10, {0.5f, 2.0f, -0.25f, 0.5f});
@@ -215,12 +245,15 @@ TEST_F(SingleChannelBlurs, AgreeWithDirectConvolutionOfTheClampedValues)
 {
     // The filter is off by up to 0.0073 beside a step from 0 to 1, and a small patch has one on each side.
     constexpr float kFourEdges = 0.03f;
+    // Below a sigma of 1 each pass is within 0.005 of a Gaussian.
+    constexpr float kSmallSigmas = 0.01f;
     const struct
     {
         int mWidth, mHeight;
         float mSigmaX, mSigmaY;
         float mTolerance = kApproximation;
-    } cases[] = {{70, 37, 4, 2, kFourEdges}, {32, 32, 0, 3}, {37, 5, 3, -1}, {5, 3, kNaN, 0, 0}, {1, 1, 2, 2}};
+    } cases[] = {{70, 37, 4, 2, kFourEdges}, {32, 32, 0, 3}, {37, 5, 3, -1},
+                 {5, 3, kNaN, 0, 0},         {1, 1, 2, 2},   {70, 37, 0.5f, 0.25f, kSmallSigmas}};
     for (const auto& test : cases) {
         const auto matte = [&](float low, float high) {
             return Picture(test.mWidth, test.mHeight, [&](int x, int y) {

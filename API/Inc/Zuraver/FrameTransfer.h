@@ -40,6 +40,8 @@ ZV_API VideoFrameRef CopyToDevice(const DevicePtr& device, const VideoFrameRef& 
 
 /// Makes of a frame in a GPU format the frame that the host asks for: fitted and centred in `bounds`, with its fields
 /// swapped or deinterlaced, and converted. The source stays as it is, and is the result when there is nothing to do.
+/// The fields of an interlaced source stay apart: they are fitted one by one, or deinterlaced first when the result is
+/// progressive.
 /// With `ignoreAlpha` the conversion is to the variant of `format` whose fourth channel is ignored, if it has one.
 ///
 /// For a GPU format the result is a device frame. For any other it is a host frame whose pixels are on their way: wait
