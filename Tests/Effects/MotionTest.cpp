@@ -313,6 +313,56 @@ TEST_F(MotionTest, CoversThePixelsAtTheEndsOfAMovedRowInProportion)
     }
 }
 
+// A picture shrunk to less than a pixel covers that pixel by its area, however small: a zoom out to a point fades it
+// out rather than leaving a bright dot.
+TEST_F(MotionTest, CoversAPictureNarrowerThanAPixelByItsArea)
+{
+    constexpr Size kSize{25, 3};
+    const Picture opaque(kSize.mWidth, kSize.mHeight, {0.2f, 0.4f, 0.6f, 1});
+    for (const float scale : {0.004f, 0.01f, 0.02f}) {
+        const struct
+        {
+            const char* mWhat;
+            Move mMove;
+            double mArea; ///< In destination pixels.
+        } cases[] = {
+            {"rows", {.mScale = {scale, 1}}, kSize.mWidth * scale * kSize.mHeight},
+            {"turned rows", {.mScale = {scale, 1}, .mDegrees = 0.001f}, kSize.mWidth * scale * kSize.mHeight},
+            {"point", {.mScale = {scale, scale}}, kSize.mWidth * scale * kSize.mHeight * scale},
+        };
+        for (const auto& [what, move, area] : cases) {
+            for (const auto quality : {kRenderQuality_High, kRenderQuality_Max}) {
+                Move atQuality = move;
+                atQuality.mQuality = quality;
+                const Picture drawn = Draw(atQuality, opaque, Picture(kSize.mWidth, kSize.mHeight));
+                double alpha = 0;
+                for (const Pixel& pixel : drawn.mPixels)
+                    alpha += static_cast<double>(pixel[3]);
+                EXPECT_NEAR(alpha, area, 0.02 * area) << what << " scaled by " << scale << " at quality " << quality;
+            }
+        }
+    }
+}
+
+// A row shrunk by 2e-10 lies 0.45 of a pixel beside the centre of the pixel that holds its right end: the source
+// position of that centre is beyond the range of an int, and the pixel must still show the right end's colour.
+TEST_F(MotionTest, ShowsTheNearEndOfARowShrunkBeyondTheRangeOfIntegers)
+{
+    constexpr int kWidth = 8000;
+    constexpr Pixel kBlack{0, 0, 0, 1};
+    const Picture halves(kWidth, 1, [](int x, int) { return x < kWidth / 2 ? Pixel{0, 0, 1, 1} : Pixel{1, 0, 0, 1}; });
+    // Scaled by 1e-4, with pixels 5e5 times as wide, the row spans 1.6e-6 pixels. Linear light keeps that visible.
+    const Move move{.mScale = {1e-4f, 1},
+                    .mPosition = {0.05f / 3, 0.5f},
+                    .mAnchor = {1, 0.5f},
+                    .mDestinationAspect = {500000, 1},
+                    .mOver = true,
+                    .mLinear = true};
+    Picture expected(3, 1, kBlack);
+    expected.At(0, 0)[0] = FromLinear(kWidth * 2e-10);
+    EXPECT_TRUE(PicturesMatch(Draw(move, halves, Picture(3, 1, kBlack)), expected, 1e-3f));
+}
+
 TEST_F(MotionTest, MovesByWholePixelsWithoutChangingAny)
 {
     // In floats, 100 times 0.53 is a little less than 53.
