@@ -50,6 +50,9 @@ struct Request
             return DrawNothing();
         if (mGeometry.IsIdentity())
             return DrawUnmoved();
+        // Every other route samples the source through a texture. No purge or retry would make a larger one fit.
+        if (!FitsTexture(*mDevice, From().Right(), From().Bottom()))
+            return kResult_Unsupported;
         if (mQuality >= moxmediatypes::kRenderQuality_High && !mGeometry.IsWholePixelMove())
             return DrawInLinearLight();
         return mSource == mDestination ? DrawInPlace() : DrawInOnePass(mSource);

@@ -476,6 +476,36 @@ TEST_F(MotionTest, RefusesBadInputAndWritesNothing)
     EXPECT_TRUE(destination.IsUntouched());
 }
 
+// No purge of the pools could make a larger texture fit, so the size is refused, before the first pass is enqueued.
+TEST_F(MotionTest, RefusesASourceBeyondTheDevicesTexturesAndWritesNothing)
+{
+    const DeviceInfo& info = mDevice->GetInfo();
+    ASSERT_LT(std::max(info.mMaxImageWidth, info.mMaxImageHeight), uint64_t{1} << 20);
+    const int wide = static_cast<int>(info.mMaxImageWidth) + 1;
+    const int tall = static_cast<int>(info.mMaxImageHeight) + 1;
+    const Move moves[] = {
+        {"one pass", kRenderQuality_Low, {1, 1}, 10},
+        {"rows", kRenderQuality_High, {0.5f, 1}},
+        {"shrunk and turned", kRenderQuality_Max, {0.5f, 0.5f}, 10},
+    };
+    for (const Size from : {Size{wide, 2}, Size{2, tall}}) {
+        const DeviceBuffer source(mDevice, static_cast<size_t>(from.mWidth) * from.mHeight * sizeof(Pixel));
+        const DeviceBuffer destination(mDevice, 4 * 4 * sizeof(Pixel));
+        const int rowBytes = from.mWidth * static_cast<int>(sizeof(Pixel));
+        for (const Move& move : moves) {
+            EXPECT_EQ(Call(move, source.Get(), rowBytes, from, destination.Get(), 64, {4, 4}), kResult_Unsupported)
+                << move.mWhat << " from " << from.mWidth << "x" << from.mHeight;
+        }
+        EXPECT_EQ(Scale(mDevice, source.Get(), rowBytes, from.mWidth, from.mHeight, destination.Get(), 64, 4, 4, kFloat,
+                        0.5f, 0.5f, kRenderQuality_High, false),
+                  kResult_Unsupported);
+        EXPECT_EQ(Call(moves[0], source.Get(), rowBytes, from, source.Get(), rowBytes, from), kResult_Unsupported)
+            << "in place";
+        EXPECT_TRUE(destination.IsUntouched());
+        EXPECT_TRUE(source.IsUntouched());
+    }
+}
+
 TEST_F(MotionTest, ReusesItsScratchMemory)
 {
     const auto shrink = [&] { Draw({.mScale = {0.5f, 0.5f}}, Picture(8, 8), Picture(4, 4)); };
