@@ -1,5 +1,6 @@
 #include "Zuraver/Motion.h"
 
+#include "ImageProcessing/Amounts.h"
 #include "ImageProcessing/CachedTexture.h"
 #include "ImageProcessing/LowPass.h"
 #include "ImageProcessing/MotionGeometry.h"
@@ -9,6 +10,7 @@
 #include "Zuraver/Fills.h"
 #include "Zuraver/Memory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ZV {
@@ -214,12 +216,16 @@ Result Motion(const DevicePtr& device, const void* source, int sourceRowBytes, i
     if (!geometry.IsValid() || !std::isfinite(opacity))
         return kResult_Failure;
 
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
     if (!compositeOver && blendMode != QX_BlendMode_Normal) {
         blendMode = QX_BlendMode_Normal;
         opacity = 1.0f;
     }
     if (blendMode < QX_BlendMode_Color || blendMode > QX_BlendMode_Divide)
         return kResult_Unsupported;
+    // As Composite does: the kernels would round what shows through, and clear it where it is transparent.
+    if (compositeOver && blendMode == QX_BlendMode_Normal && IsNone(opacity))
+        return kResult_Success;
 
     const Request request{device,   source,  sourceRowBytes, destination,   destinationRowBytes, format,
                           geometry, opacity, blendMode,      compositeOver, linearComposite,     quality};

@@ -240,6 +240,39 @@ TEST_F(MotionTest, CompositesAsIfItHadDrawnFirst)
     }
 }
 
+// Opacities run from 0 to 1. Compositing at none leaves the destination exactly as it was, as Composite does.
+TEST_F(MotionTest, HoldsTheOpacityBetween0And1)
+{
+    const Picture noise = Picture::Noise(9, 7);
+    const Picture background = Picture::Noise(11, 9, 2);
+    const Move moves[] = {{"one pass", kRenderQuality_Low, {1, 1}, 25},
+                          {"whole pixels", kRenderQuality_Max, {1, 1}, 0, {0, 0}, {0, 0}},
+                          {"rows", kRenderQuality_High, {0.8f, 1}},
+                          {"turned", kRenderQuality_High, {1, 1}, 25}};
+    for (Move move : moves) {
+        move.mOver = true;
+        for (const float opacity : {0.0f, -0.01f, -1.0f}) {
+            for (const bool linear : {false, true}) {
+                move.mOpacity = opacity;
+                move.mLinear = linear;
+                EXPECT_TRUE(PicturesMatch(Draw(move, noise, background), background))
+                    << move.mWhat << " at " << opacity << ", linear " << linear;
+            }
+        }
+    }
+
+    // An opaque picture moved by whole pixels covers what it lands on, at full opacity and beyond.
+    const Picture white(3, 2, kWhite);
+    const Move shift{.mQuality = kRenderQuality_Low, .mPosition = {0.6f, 0}, .mAnchor = {0, 0}};
+    const Picture expected(5, 2, [](int x, int) { return x < 3 ? kBackground : kWhite; });
+    for (const bool over : {false, true}) {
+        Move beyond = shift;
+        beyond.mOpacity = 2;
+        beyond.mOver = over;
+        EXPECT_TRUE(PicturesMatch(Draw(beyond, white, Picture(5, 2, kBackground)), expected)) << "over " << over;
+    }
+}
+
 TEST_F(MotionTest, DrawsHandWorkedEdges)
 {
     const Picture white(2, 1, kWhite);
