@@ -26,9 +26,10 @@ namespace ZV {
 /// kResult_Failure, with nothing written, also answers an aspect ratio with a term below 1, a transform or opacity that
 /// is not finite, and a source of 2 GiB or more. An unknown blend mode to composite with gives kResult_Unsupported.
 ///
-/// Unless nothing moves, the source is read through a texture. When the source rectangle reaches further right or down
-/// than the device's textures hold, DeviceInfo::mMaxImageWidth and mMaxImageHeight, the result is
-/// kResult_Unsupported, and nothing is enqueued. OpenCL devices often stop at 16384 pixels, and CUDA devices at 65000.
+/// Unless nothing moves or nothing is drawn, the source is read through a texture. When the source rectangle reaches
+/// further right or down than the device's textures hold, DeviceInfo::mMaxImageWidth and mMaxImageHeight, the result
+/// is kResult_Unsupported, and nothing is enqueued. OpenCL devices often stop at 16384 pixels, and CUDA devices at
+/// 65000.
 ZV_API Result Motion(const DevicePtr& device, const void* source, int sourceRowBytes, int sourceX, int sourceY,
                      int sourceWidth, int sourceHeight, int sourceAspectNumerator, int sourceAspectDenominator,
                      void* destination, int destinationRowBytes, int destinationX, int destinationY,
