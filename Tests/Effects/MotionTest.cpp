@@ -371,7 +371,7 @@ TEST_F(MotionTest, CoversAPictureNarrowerThanAPixelByItsArea)
                 double alpha = 0;
                 for (const Pixel& pixel : drawn.mPixels)
                     alpha += static_cast<double>(pixel[3]);
-                EXPECT_NEAR(alpha, area, 0.02 * area) << what << " scaled by " << scale << " at quality " << quality;
+                EXPECT_NEAR(alpha, area, 1e-3 * area) << what << " scaled by " << scale << " at quality " << quality;
             }
         }
     }
