@@ -168,11 +168,14 @@ CUresult cuTexRefSetFilterMode(CUtexref handle, CUfilter_mode mode)
 CUresult cuTexRefSetAddress2D(CUtexref handle, const CUDA_ARRAY_DESCRIPTOR* descriptor, CUdeviceptr address,
                               size_t pitch)
 {
-    constexpr size_t kMaxSide = 65000;
     const auto reference = Find<TextureReference>(handle);
     const CUDA_ARRAY_DESCRIPTOR& shape = Pointee(descriptor);
     const PTX::Channel channel = ToChannel(shape.Format, shape.NumChannels);
-    Require(shape.Width > 0 && std::max(shape.Width, shape.Height) <= kMaxSide, "the texture is empty or too large");
+    const CUdevice device = Context::Current()->Device();
+    const auto limit = [&](CUdevice_attribute attribute) { return static_cast<size_t>(Attribute(device, attribute)); };
+    Require(shape.Width > 0 && shape.Width <= limit(CU_DEVICE_ATTRIBUTE_MAXIMUM_TEXTURE2D_LINEAR_WIDTH) &&
+                shape.Height <= limit(CU_DEVICE_ATTRIBUTE_MAXIMUM_TEXTURE2D_LINEAR_HEIGHT),
+            "the texture is empty or too large");
     RequireAligned("address", address, CU_DEVICE_ATTRIBUTE_TEXTURE_ALIGNMENT);
     RequireAligned("pitch", pitch, CU_DEVICE_ATTRIBUTE_TEXTURE_PITCH_ALIGNMENT);
     const size_t rowBytes = shape.Width * shape.NumChannels * ChannelBytes(channel);

@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <sstream>
+#include <utility>
 
 namespace ZV {
 namespace {
@@ -154,6 +155,13 @@ DevicePtr Device::Create(uint32_t cudaIndex, uint32_t listIndex, int cudaDevice)
     info.mUnifiedMemory = GetCUDADeviceAttribute(cudaDevice, CU_DEVICE_ATTRIBUTE_INTEGRATED) != 0;
     info.mComputeUnits =
         static_cast<uint32_t>(GetCUDADeviceAttribute(cudaDevice, CU_DEVICE_ATTRIBUTE_MULTIPROCESSOR_COUNT));
+    // Textures are bound over linear memory. A driver that does not say leaves the limit to the binding.
+    for (const auto& [attribute, limit] :
+         {std::pair{CU_DEVICE_ATTRIBUTE_MAXIMUM_TEXTURE2D_LINEAR_WIDTH, &info.mMaxImageWidth},
+          std::pair{CU_DEVICE_ATTRIBUTE_MAXIMUM_TEXTURE2D_LINEAR_HEIGHT, &info.mMaxImageHeight}}) {
+        if (const int value = GetCUDADeviceAttribute(cudaDevice, attribute); value > 0)
+            *limit = static_cast<uint64_t>(value);
+    }
     return device;
 }
 

@@ -5,6 +5,7 @@
 #include "Zuraver/KernelSupport/BlendMode.h"
 #include "Zuraver/Memory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ZV {
@@ -31,6 +32,8 @@ Result Composite(const DevicePtr& device, const void* upper, int upperRowBytes, 
         return refusal;
     if (!std::isfinite(opacity))
         return kResult_Failure;
+    // Beyond these the modes' arithmetic leaves the range of the pictures.
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
     if (static_cast<size_t>(blendMode) >= std::size(kBlendKernels))
         return kResult_Unsupported;
 

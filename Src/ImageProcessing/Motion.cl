@@ -143,21 +143,22 @@ ZV_KERNEL(HorizontalOnlyScaleKernel, (Texture2D, inPointSrc), (__global float4*,
           ZV_LOCAL_ARRAY(float, Xcoeffs, 4 * kMotionRowGroupSize))
 {
     const float srcX = ((float)inXY.x + inPositionX) * inRecipScaleX + inAnchorX;
-    const float firstX = floor(srcX - 1.5f);
+    // Further out all four texels are those of the edge, and the position might not fit in an int.
+    const float sampleX = min(max(srcX, -0.5f), (float)inSrcWidth + 0.5f);
+    const float firstX = floor(sampleX - 1.5f);
     // A column has the same four weights in every row, so the first four rows work out one each.
     __local float* column = Xcoeffs + inThreadID.x;
     if (inThreadID.y < 4)
         column[inThreadID.y * kMotionRowGroupSize] =
-            CubicInterpolationKernel(srcX - 0.5f - (firstX + (float)inThreadID.y));
+            CubicInterpolationKernel(sampleX - 0.5f - (firstX + (float)inThreadID.y));
     SyncThreads();
     if (!IsInside(inXY, inDestWidth, inDestHeight))
         return;
 
     // The ends of a row cover the pixels that they cross in part, as the edges of the quadrilateral do: the share of
-    // the pixel, up to one, that lies inside the source's span of the row.
+    // the pixel that the source's span of the row overlaps, on each side of the pixel's centre up to half a pixel.
     const float destPerSrc = fdividef(1.0f, inRecipScaleX);
-    const float coverage =
-        saturate(0.5f + srcX * destPerSrc) * saturate(0.5f + ((float)inSrcWidth - srcX) * destPerSrc);
+    const float coverage = saturate(min(srcX * destPerSrc, 0.5f) + min(((float)inSrcWidth - srcX) * destPerSrc, 0.5f));
     const float srcY = (float)inXY.y + inTransformY;
     float4 pixel = 0.0f;
     if (coverage > 0.0f && srcY >= 0.0f && srcY < (float)inSrcHeight) {
@@ -169,10 +170,18 @@ ZV_KERNEL(HorizontalOnlyScaleKernel, (Texture2D, inPointSrc), (__global float4*,
     WRITE_RESULT(LimitPremultipliedAlpha(pixel), outDest, inXY.x, inXY.y, true);
 }
 
-/// How much of a pixel lies inside an edge: its distance, up to 1, from the line through `point`.
+/// How far a pixel reaches inside an edge: its distance from the line through `point`. Up to 1, it is the share of the
+/// pixel that lies inside.
 ZV_INLINE float Falloff(float2 pixel, float2 point, float2 direction)
 {
-    return saturate(direction.y * (point.x - pixel.x) - direction.x * (point.y - pixel.y));
+    return direction.y * (point.x - pixel.x) - direction.x * (point.y - pixel.y);
+}
+
+/// The share of a pixel that lies between two opposite edges, from its falloffs at each. Those add up to 1 more than
+/// the distance between the edges, which bounds the share where the picture is narrower than a pixel.
+ZV_INLINE float Between(float falloff, float opposite)
+{
+    return saturate(min(min(falloff, opposite), falloff + opposite - 1.0f));
 }
 
 /// The (u, v) at which the ray from the eye through `point` meets corner + u edge1 + v edge2, after Moeller and
@@ -198,8 +207,8 @@ ZV_KERNEL(MotionRenderQuadKernel, (Texture2D, inPointSrc), (__global float4*, in
         return;
 
     const float2 index = make_float2(x, y);
-    const float coverage = Falloff(index, inQuadC0, inQuadD0) * Falloff(index, inQuadC1, inQuadD1) *
-                           Falloff(index, inQuadC2, inQuadD2) * Falloff(index, inQuadC3, inQuadD3);
+    const float coverage = Between(Falloff(index, inQuadC0, inQuadD0), Falloff(index, inQuadC2, inQuadD2)) *
+                           Between(Falloff(index, inQuadC1, inQuadD1), Falloff(index, inQuadC3, inQuadD3));
     if (coverage < kLeastCoverage) {
         if (!inDoCompositeOver)
             WritePixel(make_float4(0.0f, 0.0f, 0.0f, 0.0f), inDest, inDestPitch, inDeviceFormat, x, y);

@@ -1,5 +1,6 @@
 #include "Zuraver/Motion.h"
 
+#include "ImageProcessing/Amounts.h"
 #include "ImageProcessing/CachedTexture.h"
 #include "ImageProcessing/LowPass.h"
 #include "ImageProcessing/MotionGeometry.h"
@@ -9,6 +10,7 @@
 #include "Zuraver/Fills.h"
 #include "Zuraver/Memory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ZV {
@@ -50,6 +52,9 @@ struct Request
             return DrawNothing();
         if (mGeometry.IsIdentity())
             return DrawUnmoved();
+        // Every other route samples the source through a texture. No purge or retry would make a larger one fit.
+        if (!FitsTexture(*mDevice, From().Right(), From().Bottom()))
+            return kResult_Unsupported;
         if (mQuality >= moxmediatypes::kRenderQuality_High && !mGeometry.IsWholePixelMove())
             return DrawInLinearLight();
         return mSource == mDestination ? DrawInPlace() : DrawInOnePass(mSource);
@@ -211,12 +216,16 @@ Result Motion(const DevicePtr& device, const void* source, int sourceRowBytes, i
     if (!geometry.IsValid() || !std::isfinite(opacity))
         return kResult_Failure;
 
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
     if (!compositeOver && blendMode != QX_BlendMode_Normal) {
         blendMode = QX_BlendMode_Normal;
         opacity = 1.0f;
     }
     if (blendMode < QX_BlendMode_Color || blendMode > QX_BlendMode_Divide)
         return kResult_Unsupported;
+    // As Composite does: the kernels would round what shows through, and clear it where it is transparent.
+    if (compositeOver && blendMode == QX_BlendMode_Normal && IsNone(opacity))
+        return kResult_Success;
 
     const Request request{device,   source,  sourceRowBytes, destination,   destinationRowBytes, format,
                           geometry, opacity, blendMode,      compositeOver, linearComposite,     quality};

@@ -3,6 +3,8 @@
 #include "ImageProcessing/CachedTexture.h"
 #include "ImageProcessing/Operands.h"
 
+#include <utility>
+
 namespace ZV {
 namespace {
 
@@ -13,11 +15,20 @@ Result BindSource(const DevicePtr& device, Texture& texture, const TextureSource
     if (!IsUsable(device) || !source.mBuffer || source.mOffset < 0 || IsEmpty(source.mWidth, source.mHeight) ||
         !isTexelShape)
         return kResult_Failure;
+    // The pool would take the driver's refusal for a lack of memory, and purge itself in vain.
+    if (!FitsTexture(*device, source.mWidth, source.mHeight))
+        return kResult_Unsupported;
     return device->GetFramework() == kDeviceFramework_CUDA ? BindCUDATexture(*device, texture, source, origin)
                                                            : BindOpenCLTexture(device, texture, source);
 }
 
 } // namespace
+
+bool FitsTexture(const Device& device, int64_t width, int64_t height)
+{
+    const DeviceInfo& info = device.GetInfo();
+    return std::cmp_less_equal(width, info.mMaxImageWidth) && std::cmp_less_equal(height, info.mMaxImageHeight);
+}
 
 Texture LoadTexture(const DevicePtr& device, const char* module, const char* name, int32_t addressMode,
                     int32_t filterMode)

@@ -28,6 +28,9 @@ enum class TextureOrigin
     kMayBeOffset,
 };
 
+/// Whether the device's textures hold a picture of this size. Beyond it a bind gives kResult_Unsupported.
+bool FitsTexture(const Device& device, int64_t width, int64_t height);
+
 void LoadCUDATexture(Device& device, const char* module, const char* name, Texture& texture);
 Result BindCUDATexture(const Device& device, Texture& texture, const TextureSource& source, TextureOrigin origin);
 

@@ -118,7 +118,8 @@ Result BindCUDATexture(const Device& device, Texture& texture, const TextureSour
     const auto rowBytes = static_cast<size_t>(source.mRowBytes);
     // The bytes before the start become the first texels of each row, which must still fit in the pitch.
     const bool mayLead = origin == TextureOrigin::kMayBeOffset && texture.mBaseAddressAlignment > 0 &&
-                         lead % texelBytes == 0 && lead + widthInBytes <= rowBytes;
+                         lead % texelBytes == 0 && lead + widthInBytes <= rowBytes &&
+                         FitsTexture(device, static_cast<int64_t>(lead / texelBytes) + source.mWidth, source.mHeight);
     if ((lead != 0 && !mayLead) || rowBytes % AlignmentOrSafe(texture.mRowByteAlignment) != 0)
         return BindAlignedCopy(device, texture, source, widthInBytes);
 

@@ -10,7 +10,6 @@
 #include <moxcore/SystemInfo.h>
 
 #include <climits>
-#include <utility>
 
 namespace ZV {
 namespace {
@@ -171,11 +170,7 @@ Result BindOpenCLTexture(const DevicePtr& device, Texture& texture, const Textur
     if (!source.RowsHold(TexelBytes(source)))
         return kResult_Failure;
     texture.mImage.reset();
-    // The pool would take the driver's refusal for a lack of memory, and purge itself in vain.
     const DeviceInfo& info = device->GetInfo();
-    if (std::cmp_greater(source.mWidth, info.mMaxImageWidth) || std::cmp_greater(source.mHeight, info.mMaxImageHeight))
-        return kResult_OutOfMemory;
-
     Result result = kResult_OutOfMemory;
     if (AllowsImagesOverBuffers(info)) {
         const bool attempts = CanWrap(texture, source);

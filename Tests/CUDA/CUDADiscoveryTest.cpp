@@ -27,6 +27,7 @@ TEST_F(CUDADiscovery, DescribesEachDeviceAndSkipsOneThatDoesNotAnswer)
     Simulation::Set("CUDA_CAPABILITY_MAJOR_2", 2);
     Simulation::Set("CUDA_CAPABILITY_MINOR_2", 10);
     Simulation::Set("CUDA_INTEGRATED_2", 1);
+    Simulation::Set("CUDA_TEXTURE_WIDTH_2", 131072);
     Simulation::FailCall(2, Simulation::Failure::kOnce, "cuDeviceGetName");
     Start();
     EXPECT_EQ(TakeAssertions(), std::vector<std::string>{"ZV::Device::Create: false: Unknown device name\r\n"});
@@ -39,6 +40,8 @@ TEST_F(CUDADiscovery, DescribesEachDeviceAndSkipsOneThatDoesNotAnswer)
     EXPECT_DOUBLE_EQ(info.mDriverVersion, 10.1);
     EXPECT_DOUBLE_EQ(info.mComputeCapability, 2.1);
     EXPECT_TRUE(info.mUnifiedMemory);
+    EXPECT_EQ(info.mMaxImageWidth, 131072u);
+    EXPECT_EQ(info.mMaxImageHeight, 65000u);
 }
 
 TEST_F(CUDADiscovery, TheAccessMakesItsDevicesContextCurrent)

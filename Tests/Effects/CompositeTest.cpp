@@ -151,6 +151,29 @@ TEST_F(Compositing, MixesInLinearLight)
 }
 
 // Half floats are rounded toward zero, so the least error would darken a picture, or open it up, layer by layer.
+// Opacities run from 0 to 1, and those beyond count as the nearer end.
+TEST_F(Compositing, HoldsTheOpacityBetween0And1)
+{
+    const Pixel half = WithAlpha(kUpper, 0.5f);
+    const struct
+    {
+        BlendMode mMode;
+        float mOpacity;
+        Pixel mUpper;
+        Pixel mExpected;
+    } cases[] = {
+        {kBlendMode_Normal, 2, half, {0.525f, 0.45f, 0.65f, 1}},
+        {kBlendMode_Normal, 1e30f, half, {0.525f, 0.45f, 0.65f, 1}},
+        {kBlendMode_Multiply, 2, kUpper, {0.2f, 0.18f, 0.36f, 1}},
+        {kBlendMode_Multiply, -1, kUpper, kLower},
+        {kBlendMode_Screen, -0.01f, kUpper, kLower},
+    };
+    for (const auto& test : cases) {
+        EXPECT_TRUE(Gives(test.mUpper, kLower, {.mMode = test.mMode, .mOpacity = test.mOpacity}, test.mExpected))
+            << "at " << test.mOpacity;
+    }
+}
+
 TEST_F(Compositing, DoesNotWearDownHalfFloats)
 {
     const Picture noise = Picture::Noise(kWidth, kHeight);

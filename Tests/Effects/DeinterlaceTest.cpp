@@ -137,6 +137,24 @@ TEST_F(Deinterlacing, RefusesBadInputAndWritesNothing)
     EXPECT_TRUE(buffer.IsUntouched());
 }
 
+TEST_F(Deinterlacing, RefusesAPictureBeyondTheTexturesOfNVIDIAAndWritesNothing)
+{
+    if (mDevice->GetInfo().mVendor != kVendor_NVIDIA)
+        GTEST_SKIP() << "only NVIDIA devices read the picture through a texture";
+    const DeviceInfo& info = mDevice->GetInfo();
+    ASSERT_LT(std::max(info.mMaxImageWidth, info.mMaxImageHeight), uint64_t{1} << 20);
+    const int wide = static_cast<int>(info.mMaxImageWidth) + 1;
+    const int tall = static_cast<int>(info.mMaxImageHeight) + 1;
+    for (const auto& [width, height] : {std::pair{wide, 2}, std::pair{2, tall}}) {
+        const DeviceBuffer buffer(mDevice, static_cast<size_t>(width) * height * sizeof(Pixel));
+        EXPECT_EQ(Deinterlace(mDevice, buffer.Get(), width * static_cast<int>(sizeof(Pixel)), kFloat, width, height,
+                              QX_DeinterlaceField_Upper),
+                  kResult_Unsupported)
+            << width << "x" << height;
+        EXPECT_TRUE(buffer.IsUntouched());
+    }
+}
+
 TEST_F(Deinterlacing, ReportsWhatTheDeviceLacksAndWritesNothing)
 {
     ZV_NEEDS_STEERING();

@@ -240,6 +240,39 @@ TEST_F(MotionTest, CompositesAsIfItHadDrawnFirst)
     }
 }
 
+// Opacities run from 0 to 1. Compositing at none leaves the destination exactly as it was, as Composite does.
+TEST_F(MotionTest, HoldsTheOpacityBetween0And1)
+{
+    const Picture noise = Picture::Noise(9, 7);
+    const Picture background = Picture::Noise(11, 9, 2);
+    const Move moves[] = {{"one pass", kRenderQuality_Low, {1, 1}, 25},
+                          {"whole pixels", kRenderQuality_Max, {1, 1}, 0, {0, 0}, {0, 0}},
+                          {"rows", kRenderQuality_High, {0.8f, 1}},
+                          {"turned", kRenderQuality_High, {1, 1}, 25}};
+    for (Move move : moves) {
+        move.mOver = true;
+        for (const float opacity : {0.0f, -0.01f, -1.0f}) {
+            for (const bool linear : {false, true}) {
+                move.mOpacity = opacity;
+                move.mLinear = linear;
+                EXPECT_TRUE(PicturesMatch(Draw(move, noise, background), background))
+                    << move.mWhat << " at " << opacity << ", linear " << linear;
+            }
+        }
+    }
+
+    // An opaque picture moved by whole pixels covers what it lands on, at full opacity and beyond.
+    const Picture white(3, 2, kWhite);
+    const Move shift{.mQuality = kRenderQuality_Low, .mPosition = {0.6f, 0}, .mAnchor = {0, 0}};
+    const Picture expected(5, 2, [](int x, int) { return x < 3 ? kBackground : kWhite; });
+    for (const bool over : {false, true}) {
+        Move beyond = shift;
+        beyond.mOpacity = 2;
+        beyond.mOver = over;
+        EXPECT_TRUE(PicturesMatch(Draw(beyond, white, Picture(5, 2, kBackground)), expected)) << "over " << over;
+    }
+}
+
 TEST_F(MotionTest, DrawsHandWorkedEdges)
 {
     const Picture white(2, 1, kWhite);
@@ -311,6 +344,56 @@ TEST_F(MotionTest, CoversThePixelsAtTheEndsOfAMovedRowInProportion)
                 << test.mScale;
         }
     }
+}
+
+// A picture shrunk to less than a pixel covers that pixel by its area, however small: a zoom out to a point fades it
+// out rather than leaving a bright dot.
+TEST_F(MotionTest, CoversAPictureNarrowerThanAPixelByItsArea)
+{
+    constexpr Size kSize{25, 3};
+    const Picture opaque(kSize.mWidth, kSize.mHeight, {0.2f, 0.4f, 0.6f, 1});
+    for (const float scale : {0.004f, 0.01f, 0.02f}) {
+        const struct
+        {
+            const char* mWhat;
+            Move mMove;
+            double mArea; ///< In destination pixels.
+        } cases[] = {
+            {"rows", {.mScale = {scale, 1}}, kSize.mWidth * scale * kSize.mHeight},
+            {"turned rows", {.mScale = {scale, 1}, .mDegrees = 0.001f}, kSize.mWidth * scale * kSize.mHeight},
+            {"point", {.mScale = {scale, scale}}, kSize.mWidth * scale * kSize.mHeight * scale},
+        };
+        for (const auto& [what, move, area] : cases) {
+            for (const auto quality : {kRenderQuality_High, kRenderQuality_Max}) {
+                Move atQuality = move;
+                atQuality.mQuality = quality;
+                const Picture drawn = Draw(atQuality, opaque, Picture(kSize.mWidth, kSize.mHeight));
+                double alpha = 0;
+                for (const Pixel& pixel : drawn.mPixels)
+                    alpha += static_cast<double>(pixel[3]);
+                EXPECT_NEAR(alpha, area, 1e-3 * area) << what << " scaled by " << scale << " at quality " << quality;
+            }
+        }
+    }
+}
+
+// A row shrunk by 2e-10 lies 0.45 of a pixel beside the centre of the pixel that holds its right end: the source
+// position of that centre is beyond the range of an int, and the pixel must still show the right end's colour.
+TEST_F(MotionTest, ShowsTheNearEndOfARowShrunkBeyondTheRangeOfIntegers)
+{
+    constexpr int kWidth = 8000;
+    constexpr Pixel kBlack{0, 0, 0, 1};
+    const Picture halves(kWidth, 1, [](int x, int) { return x < kWidth / 2 ? Pixel{0, 0, 1, 1} : Pixel{1, 0, 0, 1}; });
+    // Scaled by 1e-4, with pixels 5e5 times as wide, the row spans 1.6e-6 pixels. Linear light keeps that visible.
+    const Move move{.mScale = {1e-4f, 1},
+                    .mPosition = {0.05f / 3, 0.5f},
+                    .mAnchor = {1, 0.5f},
+                    .mDestinationAspect = {500000, 1},
+                    .mOver = true,
+                    .mLinear = true};
+    Picture expected(3, 1, kBlack);
+    expected.At(0, 0)[0] = FromLinear(kWidth * 2e-10);
+    EXPECT_TRUE(PicturesMatch(Draw(move, halves, Picture(3, 1, kBlack)), expected, 1e-3f));
 }
 
 TEST_F(MotionTest, MovesByWholePixelsWithoutChangingAny)
@@ -424,6 +507,36 @@ TEST_F(MotionTest, RefusesBadInputAndWritesNothing)
     EXPECT_EQ(call({.mDegrees = 10, .mMode = static_cast<QX_BlendMode>(27), .mOver = true}), kResult_Unsupported);
     EXPECT_EQ(Call(turn, nullptr, 64, {4, 4}, destination.Get(), 64, {4, 4}), kResult_Failure);
     EXPECT_TRUE(destination.IsUntouched());
+}
+
+// No purge of the pools could make a larger texture fit, so the size is refused, before the first pass is enqueued.
+TEST_F(MotionTest, RefusesASourceBeyondTheDevicesTexturesAndWritesNothing)
+{
+    const DeviceInfo& info = mDevice->GetInfo();
+    ASSERT_LT(std::max(info.mMaxImageWidth, info.mMaxImageHeight), uint64_t{1} << 20);
+    const int wide = static_cast<int>(info.mMaxImageWidth) + 1;
+    const int tall = static_cast<int>(info.mMaxImageHeight) + 1;
+    const Move moves[] = {
+        {"one pass", kRenderQuality_Low, {1, 1}, 10},
+        {"rows", kRenderQuality_High, {0.5f, 1}},
+        {"shrunk and turned", kRenderQuality_Max, {0.5f, 0.5f}, 10},
+    };
+    for (const Size from : {Size{wide, 2}, Size{2, tall}}) {
+        const DeviceBuffer source(mDevice, static_cast<size_t>(from.mWidth) * from.mHeight * sizeof(Pixel));
+        const DeviceBuffer destination(mDevice, 4 * 4 * sizeof(Pixel));
+        const int rowBytes = from.mWidth * static_cast<int>(sizeof(Pixel));
+        for (const Move& move : moves) {
+            EXPECT_EQ(Call(move, source.Get(), rowBytes, from, destination.Get(), 64, {4, 4}), kResult_Unsupported)
+                << move.mWhat << " from " << from.mWidth << "x" << from.mHeight;
+        }
+        EXPECT_EQ(Scale(mDevice, source.Get(), rowBytes, from.mWidth, from.mHeight, destination.Get(), 64, 4, 4, kFloat,
+                        0.5f, 0.5f, kRenderQuality_High, false),
+                  kResult_Unsupported);
+        EXPECT_EQ(Call(moves[0], source.Get(), rowBytes, from, source.Get(), rowBytes, from), kResult_Unsupported)
+            << "in place";
+        EXPECT_TRUE(destination.IsUntouched());
+        EXPECT_TRUE(source.IsUntouched());
+    }
 }
 
 TEST_F(MotionTest, ReusesItsScratchMemory)

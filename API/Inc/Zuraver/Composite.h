@@ -10,8 +10,9 @@
 namespace ZV {
 
 /// Lays `upper`, its alpha times `opacity`, over `lower`. `linearComposite` mixes in linear light, in the normal mode
-/// only. `preserveAlpha` gives the result the upper picture's own alpha. The normal mode with an opacity of 0 or less
-/// copies `lower`, whatever the flags say. kResult_Unsupported for an unknown mode, or a device without the kernel.
+/// only. `preserveAlpha` gives the result the upper picture's own alpha. An opacity below 0 counts as 0, and one above
+/// 1 as 1. The normal mode with an opacity of 0 or less copies `lower`, whatever the flags say. kResult_Unsupported for
+/// an unknown mode, or a device without the kernel.
 ZV_API Result Composite(const DevicePtr& device, const void* upper, int upperRowBytes, const void* lower,
                         int lowerRowBytes, void* destination, int destinationRowBytes,
                         moxmediatypes::PixelFormat format, int width, int height, float opacity, QX_BlendMode blendMode,

@@ -29,6 +29,8 @@ struct DeviceInfo
     uint64_t mTotalMemory = 0;        ///< In bytes.
     uint32_t mInstructionWidth = 1;   ///< The SIMD instruction width of an AMD device.
     uint32_t mComputeUnits = 0;
+    /// The largest picture that the device's textures hold, in pixels: OpenCL's 2-D images, or CUDA's textures over
+    /// linear memory.
     uint64_t mMaxImageWidth = std::numeric_limits<uint64_t>::max();
     uint64_t mMaxImageHeight = std::numeric_limits<uint64_t>::max();
     bool mUnifiedMemory = false; ///< The device is integrated: it shares its memory with the host.

@@ -18,11 +18,18 @@ namespace ZV {
 /// at any quality, leave the pixels that the picture does not cover as they were. High and Max resample in linear light
 /// and, unless they composite, make those pixels transparent.
 ///
-/// Without `compositeOver`, a blend mode other than Normal means Normal at full opacity. An empty source, or a scale
-/// that is not above 0, draws nothing: without `compositeOver` the rectangle becomes transparent.
+/// Without `compositeOver`, a blend mode other than Normal means Normal at full opacity. An opacity below 0 counts as
+/// 0, and one above 1 as 1; compositing in the Normal mode at 0 leaves the destination as it was, as Composite does. An
+/// empty source, or a scale that is not above 0, draws nothing: without `compositeOver` the rectangle becomes
+/// transparent.
 ///
 /// kResult_Failure, with nothing written, also answers an aspect ratio with a term below 1, a transform or opacity that
 /// is not finite, and a source of 2 GiB or more. An unknown blend mode to composite with gives kResult_Unsupported.
+///
+/// Unless nothing moves or nothing is drawn, the source is read through a texture. When the source rectangle reaches
+/// further right or down than the device's textures hold, DeviceInfo::mMaxImageWidth and mMaxImageHeight, the result
+/// is kResult_Unsupported, and nothing is enqueued. OpenCL devices often stop at 16384 pixels, and CUDA devices at
+/// 65000.
 ZV_API Result Motion(const DevicePtr& device, const void* source, int sourceRowBytes, int sourceX, int sourceY,
                      int sourceWidth, int sourceHeight, int sourceAspectNumerator, int sourceAspectDenominator,
                      void* destination, int destinationRowBytes, int destinationX, int destinationY,

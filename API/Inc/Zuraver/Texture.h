@@ -42,7 +42,8 @@ ZV_API Texture LoadTexture(const DevicePtr& device, const char* module, const ch
 /// where the hardware allows that, and otherwise from a pooled copy that is made now. A `channelCount` of 0 stands for
 /// the format's own; otherwise it is 1, 2 or 4.
 ///
-/// kResult_OutOfMemory also for a CUDA record that did not load. A picture without pixels is a failure.
+/// kResult_OutOfMemory also for a CUDA record that did not load. A picture without pixels is a failure. One wider or
+/// taller than DeviceInfo::mMaxImageWidth or mMaxImageHeight gives kResult_Unsupported.
 ZV_API Result BindTexture(const DevicePtr& device, Texture& texture, const void* buffer, int offset, int rowBytes,
                           int width, int height, moxmediatypes::PixelFormat format, int channelCount);
 
