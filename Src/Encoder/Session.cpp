@@ -14,7 +14,13 @@ constexpr uint32_t kGOPLength = 15;
 constexpr int kBPicturesInARow = 2;
 constexpr uint32_t kInitialBitRate = 20'000'000;
 constexpr uint32_t kInitialFramesPerSecond = 30;
-constexpr uint32_t kBitstreamBufferSize = 1 << 20;
+/// H.264 allows a macroblock of 8-bit 4:2:0 no more than 128 bits beyond its raw samples, (256 + 2 * 64) * 8 bits.
+/// That bounds a picture of the largest size at all rates, below the coded picture buffer of its level (4.1 and up,
+/// at least 62.5 Mbit), with room for the slice headers and the parameter sets.
+constexpr uint32_t kMaxMacroblockBytes = (128 + (256 + 2 * 64) * 8) / 8;
+constexpr uint32_t kHeaderBytes = 64 << 10;
+constexpr uint32_t kBitstreamBufferSize =
+    kSurfaceWidth / 16 * (kSurfaceHeight / 16) * kMaxMacroblockBytes + kHeaderBytes;
 constexpr unsigned kSurfaceElementBytes = 16;
 
 constexpr const char* kAllocateFunction = "ZV::Session::AllocateIOBuffers";

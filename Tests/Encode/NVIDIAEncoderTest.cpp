@@ -32,6 +32,43 @@ std::string NALUnits(const FFmpeg::Bytes& stream)
     return units;
 }
 
+/// ffmpeg's test pattern under moving film grain, which costs an encoder about the most that a picture can.
+class GrainClip
+{
+public:
+    GrainClip(int width, int height, int count)
+        : mWidth(width), mHeight(height),
+          mSamples(FFmpeg::Run("-f lavfi -i testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
+                               ":rate=25,noise=alls=12:allf=t+u -frames:v " + std::to_string(count) +
+                               " -pix_fmt yuv420p -f rawvideo"))
+    {}
+
+    /// Gives a picture in the encoder's packed format, each chroma sample on its two by two pixels.
+    Result Encode(Encoder& encoder, int number) const
+    {
+        const size_t lumaSize = size_t(mWidth) * mHeight;
+        const uint8_t* luma = mSamples.data() + lumaSize * 3 / 2 * number;
+        const uint8_t* cb = luma + lumaSize;
+        const uint8_t* cr = cb + lumaSize / 4;
+        std::vector<uint8_t> pixels(lumaSize * 4);
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                uint8_t* pixel = &pixels[(size_t(y) * mWidth + x) * 4];
+                const size_t chroma = size_t(y / 2) * (mWidth / 2) + x / 2;
+                pixel[0] = cr[chroma];
+                pixel[1] = cb[chroma];
+                pixel[2] = luma[size_t(y) * mWidth + x];
+            }
+        }
+        return encoder.EncodeFrame(pixels.data(), mWidth * 4, 0, mHeight);
+    }
+
+private:
+    int mWidth;
+    int mHeight;
+    FFmpeg::Bytes mSamples;
+};
+
 TEST_F(NVIDIAEncoder, CodesTheGroupsOfPicturesThatItIsSetUpFor)
 {
     // Two B-pictures between references, an IDR picture every 15, and the last held back to the end of each stream.
@@ -168,6 +205,21 @@ TEST_F(NVIDIAEncoder, LosesNothingOfAUnitThatOutgrowsItsMemory)
         drawNoise(number);
         ASSERT_GE(FFmpeg::PSNR(std::span(video.mFrames[number]).first(luma.size()), luma), kMinPSNR) << number;
     }
+}
+
+TEST_F(NVIDIAEncoder, KeepsEveryPictureOfGrainAtTheHighestRate)
+{
+    constexpr int kPictures = 30;
+    mClip = {1920, 1088};
+    mSettings->mBitRate = 50;
+    mSettings->mFrameCount = kPictures;
+    const GrainClip grain(mClip.mWidth, mClip.mHeight, kPictures);
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (int number = 0; number < kPictures; ++number)
+        ASSERT_EQ(grain.Encode(*mEncoder, number), kResult_Success) << "picture " << number;
+    ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+    // ffprobe fails on any error that it meets in decoding.
+    EXPECT_EQ(Probe("frame=key_frame"), "1" + std::string(14, '0') + "1" + std::string(14, '0'));
 }
 
 TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
