@@ -1,6 +1,7 @@
 // The set-up of a session, and its buffers.
 #include "Encoder/Session.h"
 
+#include "Encoder/Capabilities.h"
 #include "Encoder/InputSurface.h"
 #include "Encoder/NVENCDiagnostics.h"
 
@@ -118,6 +119,8 @@ Result Session::Configure()
     if (mDriver->nvEncGetEncodePresetConfig(mEncoder.get(), NV_ENC_CODEC_H264_GUID, kPreset, &preset) != NV_ENC_SUCCESS)
         return kResult_NoPreset;
 
+    mMinWidth = GetMinimumSide(*mDriver, mEncoder.get(), NV_ENC_CAPS_WIDTH_MIN);
+    mMinHeight = GetMinimumSide(*mDriver, mEncoder.get(), NV_ENC_CAPS_HEIGHT_MIN);
     mConfig = MakeConfig(preset.presetCfg);
     mParameters = MakeParameters(&mConfig);
     const NVENCSTATUS status = mDriver->nvEncInitializeEncoder(mEncoder.get(), &mParameters);

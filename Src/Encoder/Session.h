@@ -93,6 +93,9 @@ private:
     // What the encoder is set up for at present.
     NV_ENC_INITIALIZE_PARAMS mParameters{};
     NV_ENC_CONFIG mConfig{};
+    /// The smallest picture that the driver codes.
+    uint32_t mMinWidth = 1;
+    uint32_t mMinHeight = 1;
 
     StreamParameters mStream;
     StreamBuffer mOutput;

@@ -16,14 +16,15 @@ constexpr uint32_t kMaxFrameCount = 60;
 constexpr size_t kPictureRateControlOffset = 1624;
 static_assert(sizeof(NV_ENC_RC_PARAMS) == 128);
 
-Result CheckStream(size_t capacity, const StreamParameters& stream)
+Result CheckStream(size_t capacity, const StreamParameters& stream, uint32_t minWidth, uint32_t minHeight)
 {
     constexpr const char* kFunction = "ZV::Session::EncodeStart";
     if (capacity < StreamBuffer::kStartRecordSize) {
         ZV_REPORT_NVENC(kFunction, "bitStream buffer too small", {"size", static_cast<int>(capacity)});
         return kResult_OutputBufferTooSmall;
     }
-    if (stream.mWidth < 1 || stream.mWidth > kSurfaceWidth || stream.mHeight < 1 || stream.mHeight > kSurfaceHeight) {
+    if (stream.mWidth < minWidth || stream.mWidth > kSurfaceWidth || stream.mHeight < minHeight ||
+        stream.mHeight > kSurfaceHeight) {
         ZV_REPORT_NVENC(kFunction, "Unsupported resolution", {"width", stream.mWidth}, {"height", stream.mHeight},
                         {"maxWidth", kSurfaceWidth}, {"maxHeight", kSurfaceHeight});
         return kResult_UnsupportedResolution;
@@ -67,7 +68,7 @@ bool Adapt(NV_ENC_INITIALIZE_PARAMS& parameters, NV_ENC_RC_PARAMS& rateControl, 
 Result Session::EncodeStart(std::span<uint8_t> output, const StreamParameters& parameters,
                             StreamBuffer::Overflow overflow)
 {
-    if (const Result result = CheckStream(output.size(), parameters); Failed(result))
+    if (const Result result = CheckStream(output.size(), parameters, mMinWidth, mMinHeight); Failed(result))
         return result;
     if (const Result result = DiscardPending(); Failed(result))
         return result;

@@ -115,6 +115,10 @@ TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
         {{1921, 1080}, 1, 1, kResult_UnsupportedResolution},
         {{1920, 1089}, 1, 1, kResult_UnsupportedResolution},
         {{0, 64}, 1, 1, kResult_UnsupportedResolution},
+        {{1, 1}, 1, 1, kResult_UnsupportedResolution}, // Below the driver's minimum of 16 by 16.
+        {{15, 15}, 1, 1, kResult_UnsupportedResolution},
+        {{17, 9}, 1, 1, kResult_UnsupportedResolution},
+        {{16, 16}, 1, 1, kResult_Success},
         {{}, 51, 1, kResult_UnsupportedBitRate},
         {{}, 4295, 1, kResult_UnsupportedBitRate}, // In 32 bits, this and the next would be within the range.
         {{}, -4290, 1, kResult_UnsupportedBitRate},
@@ -131,6 +135,34 @@ TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
     }
     EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
     EXPECT_EQ(std::filesystem::file_size(mPath), 0u);
+}
+
+TEST_F(NVIDIAEncoder, TakesTheSmallestSizeFromTheDriver)
+{
+    const struct
+    {
+        int64_t mDriversMinimum; ///< -1 for a driver that does not know the capability.
+        WaveClip mRefused;
+        WaveClip mTaken;
+    } cases[] = {
+        {40, {39, 40}, {40, 40}},
+        {-1, {15, 16}, {16, 16}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mDriversMinimum);
+        mEncoder.reset();
+        Stop();
+        Simulation::Set("NVENC_MIN_WIDTH", test.mDriversMinimum);
+        Simulation::Set("NVENC_MIN_HEIGHT", test.mDriversMinimum);
+        StartWith(kHwEncoderType_NV);
+        mClip = test.mRefused;
+        EXPECT_EQ(StartStream(), kResult_UnsupportedResolution);
+        mClip = test.mTaken;
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(3);
+        ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+        ExpectFileHolds(3);
+    }
 }
 
 TEST_F(NVIDIAEncoder, AppendsEachUnitAsItEndsWithoutAllocating)
