@@ -363,5 +363,36 @@ TEST_F(NVIDIAEncoder, TwoMayLiveAndBothEncode)
     EXPECT_EQ(Simulation::LiveHandles(), (std::map<std::string, size_t>()));
 }
 
+TEST_F(NVIDIAEncoder, OnlyTheEncodersOfTheLatestStartCountAgainstTheLimit)
+{
+    // The host keeps an encoder of each of two earlier starts of the library.
+    std::vector<EncoderPtr> kept;
+    for (int start = 0; start < 2; ++start) {
+        kept.push_back(std::exchange(mEncoder, nullptr));
+        Stop();
+        StartWith(kHwEncoderType_NV);
+    }
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (const EncoderPtr& old : kept) {
+        EXPECT_FALSE(old->IsAvailable());
+        EXPECT_EQ(old->SetSettings(mSettings), kResult_Success);
+        EXPECT_EQ(old->StartEncode(), kResult_EncoderFailure);
+    }
+    EncodePictures(3);
+
+    // Nor does an old one take the session that a second encoder of this start needs.
+    EncoderManager::Initialize();
+    const EncoderPtr second = EncoderManager::GetEncoder(kHwEncoderType_NV, kHwAccCodecType_H264);
+    ASSERT_TRUE(second);
+    const auto otherSettings = boost::make_shared<H264EncodeSettings>(*mSettings);
+    otherSettings->mOutputPath += u".other";
+    second->SetSettings(otherSettings);
+    EXPECT_EQ(second->StartEncode(), kResult_Success);
+    EXPECT_EQ(mClip.Encode(*second, 0), kResult_Success);
+    EXPECT_EQ(second->EndEncode(), kResult_Success);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(3);
+}
+
 } // namespace
 } // namespace ZV::Testing
