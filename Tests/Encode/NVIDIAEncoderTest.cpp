@@ -32,14 +32,15 @@ std::string NALUnits(const FFmpeg::Bytes& stream)
     return units;
 }
 
-/// ffmpeg's test pattern under moving film grain, which costs an encoder about the most that a picture can.
-class GrainClip
+/// ffmpeg's moving test pattern under its noise filter, which costs an encoder about the most that a picture can. The
+/// pictures run round when more are asked for than were made.
+class NoisyClip
 {
 public:
-    GrainClip(int width, int height, int count)
-        : mWidth(width), mHeight(height),
+    NoisyClip(int width, int height, int count, const std::string& noise)
+        : mWidth(width), mHeight(height), mCount(count),
           mSamples(FFmpeg::Run("-f lavfi -i testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                               ":rate=25,noise=alls=12:allf=t+u -frames:v " + std::to_string(count) +
+                               ":rate=25," + noise + " -frames:v " + std::to_string(count) +
                                " -pix_fmt yuv420p -f rawvideo"))
     {}
 
@@ -47,7 +48,7 @@ public:
     Result Encode(Encoder& encoder, int number) const
     {
         const size_t lumaSize = size_t(mWidth) * mHeight;
-        const uint8_t* luma = mSamples.data() + lumaSize * 3 / 2 * number;
+        const uint8_t* luma = mSamples.data() + lumaSize * 3 / 2 * (number % mCount);
         const uint8_t* cb = luma + lumaSize;
         const uint8_t* cr = cb + lumaSize / 4;
         std::vector<uint8_t> pixels(lumaSize * 4);
@@ -66,8 +67,12 @@ public:
 private:
     int mWidth;
     int mHeight;
+    int mCount;
     FFmpeg::Bytes mSamples;
 };
+
+/// Film grain.
+constexpr const char* kGrain = "noise=alls=12:allf=t+u";
 
 TEST_F(NVIDIAEncoder, CodesTheGroupsOfPicturesThatItIsSetUpFor)
 {
@@ -91,16 +96,30 @@ TEST_F(NVIDIAEncoder, FollowsTheBitRateOfTheSettings)
     constexpr int kPictures = 60;
     constexpr double kFramesPerSecond = 30;
     constexpr double kTolerance = 0.25;
+    const auto expectRate = [&](int megabits, int pictures) {
+        ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+        const double rate = std::filesystem::file_size(mPath) * 8.0 * kFramesPerSecond / pictures / 1e6;
+        EXPECT_NEAR(rate, megabits, kTolerance * megabits);
+    };
     // Large enough for the waves to need more than the higher rate at the best quality.
     mClip = {352, 288};
     for (const int megabits : {1, 2}) {
         mSettings->mBitRate = megabits;
         ASSERT_EQ(StartStream(), kResult_Success);
         EncodePictures(kPictures);
-        ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
-        const double rate = std::filesystem::file_size(mPath) * 8.0 * kFramesPerSecond / kPictures / 1e6;
-        EXPECT_NEAR(rate, megabits, kTolerance * megabits);
+        expectRate(megabits, kPictures);
     }
+
+    // Noise that needs more than the highest rate, over ten groups of pictures.
+    constexpr int kNoisyPictures = 150;
+    mClip = {1280, 720};
+    mSettings->mBitRate = 50;
+    mSettings->mFrameCount = kNoisyPictures / 10;
+    const NoisyClip noise(mClip.mWidth, mClip.mHeight, 30, "noise=alls=100:allf=t+u");
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (int number = 0; number < kNoisyPictures; ++number)
+        ASSERT_EQ(noise.Encode(*mEncoder, number), kResult_Success) << "picture " << number;
+    expectRate(50, kNoisyPictures);
 }
 
 TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
@@ -245,7 +264,7 @@ TEST_F(NVIDIAEncoder, KeepsEveryPictureOfGrainAtTheHighestRate)
     mClip = {1920, 1088};
     mSettings->mBitRate = 50;
     mSettings->mFrameCount = kPictures;
-    const GrainClip grain(mClip.mWidth, mClip.mHeight, kPictures);
+    const NoisyClip grain(mClip.mWidth, mClip.mHeight, kPictures, kGrain);
     ASSERT_EQ(StartStream(), kResult_Success);
     for (int number = 0; number < kPictures; ++number)
         ASSERT_EQ(grain.Encode(*mEncoder, number), kResult_Success) << "picture " << number;
