@@ -60,6 +60,8 @@ private:
     uint32_t mPicturesLeftInUnit = 0; ///< 0 when no unit is open.
     /// The file will never hold all the pictures that were taken. Every call fails, up to the next StartEncode.
     bool mIsStreamBroken = false;
+    /// The same, but the stream goes on from where the pictures were lost. EndEncode fails.
+    bool mArePicturesLost = false;
 };
 
 namespace {
@@ -164,7 +166,7 @@ Result EncoderNVH264::StartEncode()
         return kResult_EncoderFailure;
     const Result result = StartUnit();
     if (!Failed(result))
-        mIsStreamBroken = false;
+        mIsStreamBroken = mArePicturesLost = false;
     return result;
 }
 
@@ -182,6 +184,7 @@ Result EncoderNVH264::EncodeFrame(const void* data, int32_t rowBytes, int32_t, i
                                                 NV_ENC_PIC_STRUCT_FRAME, stream.mColorCode);
     if (result == kResult_OutputBufferTooSmall)
         mIsStreamBroken = true;
+    mArePicturesLost = mArePicturesLost || result == kResult_PicturesLost;
     if (!Failed(result) && --mPicturesLeftInUnit == 0) {
         EndUnit();
         mIsStreamBroken = mIsStreamBroken || Failed(StartUnit());
@@ -194,7 +197,7 @@ Result EncoderNVH264::EndEncode()
     const ScopedLock lock(mMutex, "EncoderNVH264::EndEncode");
     if (std::exchange(mPicturesLeftInUnit, 0) > 0)
         EndUnit();
-    return Verdict(mSession && !mIsStreamBroken);
+    return Verdict(mSession && !mIsStreamBroken && !mArePicturesLost);
 }
 
 Result EncoderNVH264::StartUnit()
@@ -217,7 +220,9 @@ Result EncoderNVH264::StartUnit()
 void EncoderNVH264::EndUnit()
 {
     std::span<const uint8_t> unit;
-    if (Failed(mSession->EncodeEnd(unit)))
+    const Result result = mSession->EncodeEnd(unit);
+    mArePicturesLost = mArePicturesLost || result == kResult_PicturesLost;
+    if (Failed(result) && result != kResult_PicturesLost)
         mIsStreamBroken = true;
     else
         AppendToFile(unit.subspan(StreamBuffer::kStartRecordSize));

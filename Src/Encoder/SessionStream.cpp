@@ -87,7 +87,7 @@ Result Session::EncodeFrame(uint32_t width, uint32_t height, const uint8_t* cons
         return ToResult(scope.GetResult());
     if (mPendingCount == kBufferCount) {
         if (const Result result = ProcessBuffer(); Failed(result))
-            return result;
+            return result == kResult_PicturesLost ? GoOnAfterLoss() : result;
     }
 
     t_encodeBuffer& buffer = mBuffers[(mOldest + mPendingCount) % kBufferCount];
@@ -107,8 +107,10 @@ Result Session::EncodeFrame(uint32_t width, uint32_t height, const uint8_t* cons
 
 Result Session::EncodeEnd(std::span<const uint8_t>& outStream)
 {
-    const Result result = Flush();
-    outStream = Failed(result) ? std::span<const uint8_t>() : mOutput.Finish();
+    Result result = Flush();
+    if (result == kResult_PicturesLost)
+        result = GoOnAfterLoss();
+    outStream = Failed(result) && result != kResult_PicturesLost ? std::span<const uint8_t>() : mOutput.Finish();
     return result;
 }
 
@@ -183,7 +185,11 @@ Result Session::ProcessBuffer()
     lock.outputBitstream = buffer.mBitstream.get();
     if (const NVENCSTATUS status = mDriver->nvEncLockBitstream(mEncoder.get(), &lock)) {
         ZV_REPORT_NVENC(kFunction, "nvEncLockBitstream() Failed", {"status", status});
-        return kResult_BitstreamNotLocked;
+        if (status != NV_ENC_ERR_NOT_ENOUGH_BUFFER)
+            return kResult_BitstreamNotLocked;
+        // No try will ever fit.
+        RetireOldest();
+        return kResult_PicturesLost;
     }
 
     const bool fits = mOutput.Append({static_cast<const uint8_t*>(lock.bitstreamBufferPtr), lock.bitstreamSizeInBytes});
@@ -222,6 +228,17 @@ Result Session::Flush()
     while (mPendingCount > 0 && !Failed(result))
         result = ProcessBuffer();
     return result;
+}
+
+/// After a picture that is lost, the pictures in flight go too, for they may refer to it. The next is an IDR picture.
+/// Returns kResult_PicturesLost, or the failure that leaves the stream unable to go on.
+Result Session::GoOnAfterLoss()
+{
+    StreamBuffer kept = std::exchange(mOutput, StreamBuffer());
+    const Result result = DiscardPending();
+    mOutput = std::move(kept);
+    mIsFirstPicture = true;
+    return Failed(result) ? kResult_OutputBufferTooSmall : kResult_PicturesLost;
 }
 
 Result Session::DiscardPending()

@@ -296,6 +296,34 @@ TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
     ExpectFileHolds(20);
 }
 
+TEST_F(NVIDIAEncoder, LosesOnlyWhatIsInFlightWithAPictureThatCannotBeCollected)
+{
+    const auto expectFileShows = [&](const std::vector<int>& pictures) {
+        const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
+        ASSERT_EQ(video.mFrames.size(), pictures.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_GE(FFmpeg::PSNR(video.mFrames[i], mClip.NV12(pictures[i])), kMinPSNR) << "picture " << pictures[i];
+    };
+    // The bitstreams come as I0 P3 B1 B2 P6 B4 B5, and the driver can never hand over that of picture 2, the fourth.
+    // The five in flight after it may refer to it.
+    Simulation::Set("NVENC_OVERSIZED_PICTURE", 2);
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    // This call collects it. Picture 9 is then given again.
+    EXPECT_EQ(mClip.Encode(*mEncoder, 9), kResult_EncoderFailure);
+    EncodePictures(11, 9);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+    EXPECT_EQ(NALUnits(FFmpeg::ReadFile(mPath)), "SPInnSPI" + std::string(10, 'n'));
+    expectFileShows({0, 1, 3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+
+    // The same at the end of a stream. A new size resets the encoder, whose pictures are counted anew.
+    mClip.mWidth += 16;
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+    expectFileShows({0, 1, 3});
+}
+
 TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
 {
     for (const char* call : {"nvEncEncodePicture", "nvEncLockBitstream", "cuCtxPushCurrent"}) {
