@@ -16,8 +16,8 @@ constexpr int kBPicturesInARow = 2;
 constexpr uint32_t kInitialBitRate = 20'000'000;
 constexpr uint32_t kInitialFramesPerSecond = 30;
 /// H.264 allows a macroblock of 8-bit 4:2:0 no more than 128 bits beyond its raw samples, (256 + 2 * 64) * 8 bits.
-/// That bounds a picture of the largest size at all rates, below the coded picture buffer of its level (4.1 and up,
-/// at least 62.5 Mbit), with room for the slice headers and the parameter sets.
+/// That bounds a picture of the largest size, with room for the slice headers and the parameter sets, whatever the
+/// rate. The rate's own bound is looser: 50 Mbit/s needs level 4.1, whose coded picture buffer holds 62.5 Mbit.
 constexpr uint32_t kMaxMacroblockBytes = (128 + (256 + 2 * 64) * 8) / 8;
 constexpr uint32_t kHeaderBytes = 64 << 10;
 constexpr uint32_t kBitstreamBufferSize =
