@@ -5,8 +5,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace Simulation::NVENC {
 namespace {
@@ -15,6 +18,9 @@ namespace {
 // pictures behind as there are B-pictures in a row. On one thread it codes the same pictures alike.
 constexpr const char* kX264Parameters = "b-adapt=0:b-pyramid=none:scenecut=0:keyint=infinite:rc-lookahead=0:"
                                         "sync-lookahead=0:mbtree=0:force-cfr=1";
+
+/// How full x264 takes its rate control's buffer to be at the start, as a fraction.
+constexpr double kX264BufferStart = 0.9;
 
 constexpr int kMaxAspectTerm = 65535;
 constexpr uint32_t kMinBitRate = 1000;
@@ -32,7 +38,8 @@ AVRational Reduce(int64_t numerator, int64_t denominator, int limit)
     return ratio;
 }
 
-void SetRateControl(AVCodecContext& codec, const NV_ENC_RC_PARAMS& rate)
+/// `fullness` is the buffer's at the start, in bits, if not x264's default.
+void SetRateControl(AVCodecContext& codec, const NV_ENC_RC_PARAMS& rate, std::optional<double> fullness)
 {
     if (rate.rateControlMode == NV_ENC_PARAMS_RC_CONSTQP) {
         av_opt_set_int(codec.priv_data, "qp", rate.constQP.qpInterP, 0);
@@ -41,6 +48,15 @@ void SetRateControl(AVCodecContext& codec, const NV_ENC_RC_PARAMS& rate)
         codec.rc_max_rate = std::max<int64_t>(rate.maxBitRate, codec.bit_rate);
         codec.rc_buffer_size = static_cast<int>(std::min<int64_t>(codec.rc_max_rate, INT_MAX));
     }
+    std::string parameters = kX264Parameters;
+    if (fullness && codec.rc_buffer_size > 0) {
+        // As a fraction of the buffer, since x264 would take a number above 1 for kbit.
+        const double fraction = std::clamp(*fullness / codec.rc_buffer_size, 0.0, 1.0);
+        std::array<char, 32> text{};
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), fraction, std::chars_format::fixed, 6);
+        parameters.append(":vbv-init=").append(text.data(), end.ptr);
+    }
+    av_opt_set(codec.priv_data, "x264-params", parameters.c_str(), 0);
 }
 
 void SetSignalDescription(AVCodecContext& codec, const NV_ENC_CONFIG_H264_VUI_PARAMETERS& signal)
@@ -88,11 +104,10 @@ Owned<AVCodecContext> Engine::Open() const
     }
     codec->max_b_frames = mConfiguration.BPictures();
     codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    SetRateControl(*codec, mConfiguration.mConfig.rcParams);
     SetSignalDescription(*codec, mConfiguration.H264().h264VUIParameters);
     av_opt_set(codec->priv_data, "preset", "superfast", 0);
     av_opt_set(codec->priv_data, "tune", "psnr", 0);
-    av_opt_set(codec->priv_data, "x264-params", kX264Parameters, 0);
+    SetRateControl(*codec, mConfiguration.mConfig.rcParams, mGroupBufferFullness);
     av_opt_set_int(codec->priv_data, "forced-idr", 1, 0);
     FailUnless(avcodec_open2(codec.get(), nullptr, nullptr) == 0, NV_ENC_ERR_INVALID_PARAM);
     return codec;
@@ -136,6 +151,7 @@ std::shared_ptr<Result> Engine::Submit(const NV_ENC_PIC_PARAMS& parameters, std:
         // The pictures before an IDR picture cannot refer to it.
         ReleaseHeldBack();
         EndGroup();
+        mGroupBufferFullness = mBufferFullness;
         mCodec = Open();
         frame->sample_aspect_ratio = mCodec->sample_aspect_ratio;
         result->mHeldBack = false;
@@ -243,11 +259,24 @@ void Engine::Write(const AVPacket& packet)
         result.mBitstream.assign(mCodec->extradata, mCodec->extradata + mCodec->extradata_size);
     result.mBitstream.insert(result.mBitstream.end(), packet.data, packet.data + packet.size);
     result.mIsWritten = true;
+    DrainBuffer(packet.size);
     result.mType = PictureType(packet);
     result.mFrameIndex = static_cast<uint32_t>(packet.pts);
     result.mTimestamp = source.mTimestamp;
     result.mDuration = source.mDuration;
     mUnwritten.pop_front();
+}
+
+/// The buffer of a decoder that receives the stream at the maximum rate, and takes each picture out whole.
+void Engine::DrainBuffer(size_t pictureBytes)
+{
+    if (!mCodec || mCodec->rc_buffer_size <= 0)
+        return;
+    const NV_ENC_INITIALIZE_PARAMS& parameters = mConfiguration.mParameters;
+    const double size = mCodec->rc_buffer_size;
+    const double fill = static_cast<double>(mCodec->rc_max_rate) * parameters.frameRateDen / parameters.frameRateNum;
+    const double before = mBufferFullness.value_or(size * kX264BufferStart);
+    mBufferFullness = std::min(std::max(before - 8.0 * pictureBytes, 0.0) + fill, size);
 }
 
 void Engine::Complete(const Result& result)

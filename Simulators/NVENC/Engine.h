@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -96,6 +97,7 @@ private:
     void Receive(AVCodecContext& codec, const std::function<void(const AVPacket&)>& take);
     void TakeFromStream(const AVPacket& packet);
     void Write(const AVPacket& packet);
+    void DrainBuffer(size_t pictureBytes);
 
     Configuration mConfiguration;
 
@@ -110,6 +112,12 @@ private:
     size_t mCodedInGroup = 0;
     /// What a replay wrote beyond that.
     std::deque<Ahead> mAhead;
+
+    /// The rate control's buffer, in bits, as a decoder's would be after the pictures written so far; empty before the
+    /// first, when x264's own start is taken. Each group begins where the last ended, as with a driver.
+    std::optional<double> mBufferFullness;
+    /// What the group of mCodec began with, for a replay to code alike.
+    std::optional<double> mGroupBufferFullness;
 
     int64_t mSubmitted = 0;
     uint32_t mSinceIDR = 0;

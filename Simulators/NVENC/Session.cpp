@@ -192,7 +192,9 @@ void Session::LockBitstream(NV_ENC_LOCK_BITSTREAM& parameters)
     }
 
     GetEngine().Complete(result);
-    FailUnless(result.mBitstream.size() <= output->mCapacity, NV_ENC_ERR_NOT_ENOUGH_BUFFER);
+    FailUnless(result.mBitstream.size() <= output->mCapacity &&
+                   result.mFrameIndex != GetNumber("NVENC_OVERSIZED_PICTURE", -1),
+               NV_ENC_ERR_NOT_ENOUGH_BUFFER);
     output->mLocked = true;
     parameters.bitstreamBufferPtr = result.mBitstream.data();
     parameters.bitstreamSizeInBytes = result.mBitstream.size();

@@ -2,6 +2,7 @@
 
 #include "Encoder/NVENCDiagnostics.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ZV {
@@ -38,6 +39,18 @@ bool GetCapability(const NVENCDriver& driver, void* encoder, NV_ENC_CAPS capabil
 }
 
 } // namespace
+
+uint32_t GetMinimumSide(const NVENCDriver& driver, void* encoder, NV_ENC_CAPS capability)
+{
+    constexpr uint32_t kMacroblockSide = 16;
+    auto query = MakeVersioned<NV_ENC_CAPS_PARAM>();
+    query.capsToQuery = capability;
+    int value = 0;
+    // Drivers older than this capability do not know it, which is no fault of theirs.
+    if (driver.nvEncGetEncodeCaps(encoder, NV_ENC_CODEC_H264_GUID, &query, &value) != NV_ENC_SUCCESS)
+        return kMacroblockSide;
+    return static_cast<uint32_t>(std::max(value, 1));
+}
 
 bool ValidateCapabilities(const NVENCDriver& driver, void* encoder)
 {

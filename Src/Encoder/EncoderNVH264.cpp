@@ -9,6 +9,8 @@
 #include <moxcore/Immortal.h>
 #include <moxcore/RecycledMemory.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -25,7 +27,7 @@ public:
     ~EncoderNVH264();
 
     HwEncoderType GetEncoderType() override { return kHwEncoderType_NV; }
-    bool IsAvailable() override { return mService.IsReady(); }
+    bool IsAvailable() override { return IsOfTheLatestStart() && mService.IsReady(); }
     Result SetSettings(const EncodeSettingsPtr& settings) override;
     Result EncodeFrame(const void* data, int32_t rowBytes, int32_t thirdCount, int32_t height) override;
     Result StartEncode() override;
@@ -36,6 +38,9 @@ public:
     /// Ends an open stream first, and returns false when that fails.
     bool ReturnSession();
 
+    /// False once the service has shut down after this encoder was made. It then never takes a session again.
+    bool IsOfTheLatestStart() const;
+
 private:
     static constexpr size_t kOutputMemorySize = 20'000'000;
 
@@ -45,6 +50,7 @@ private:
     void AppendToFile(std::span<const uint8_t> bitstream);
 
     Service& mService = GetEncoderService();
+    const uint64_t mStart; ///< The start of the service that this encoder serves. The host may keep it for longer.
     moxcore::threads::RecursiveMutex mMutex; ///< The library may be terminated while the host is encoding.
     boost::shared_ptr<const H264EncodeSettings> mSettings;
     SessionPtr mSession;
@@ -54,6 +60,8 @@ private:
     uint32_t mPicturesLeftInUnit = 0; ///< 0 when no unit is open.
     /// The file will never hold all the pictures that were taken. Every call fails, up to the next StartEncode.
     bool mIsStreamBroken = false;
+    /// The same, but the stream goes on from where the pictures were lost. EndEncode fails.
+    bool mArePicturesLost = false;
 };
 
 namespace {
@@ -68,6 +76,8 @@ struct Factory
 {
     moxcore::threads::RecursiveMutex mMutex;
     std::set<EncoderNVH264*> mEncoders;
+    /// Grows with each shut-down of the service. Only the encoders made since the last one count, or take a session.
+    std::atomic<uint64_t> mStart = 0;
 };
 
 Factory& GetFactory()
@@ -96,7 +106,7 @@ bool Covers(const StreamParameters& stream, int64_t rowBytes, int64_t rows)
 } // namespace
 
 /// Called under the factory's mutex.
-EncoderNVH264::EncoderNVH264()
+EncoderNVH264::EncoderNVH264() : mStart(GetFactory().mStart)
 {
     AcquireSession();
     GetFactory().mEncoders.insert(this);
@@ -114,14 +124,20 @@ Result EncoderNVH264::Initialize()
 {
     const ScopedLock factoryLock(GetFactory().mMutex, "EncoderNVH264::Initialize");
     const ScopedLock lock(mMutex, "EncoderNVH264::Initialize");
-    if (mService.GetState() != Service::State::kNone || Failed(mService.Initialize()))
+    if (!IsOfTheLatestStart() || mService.GetState() != Service::State::kNone || Failed(mService.Initialize()))
         return kResult_EncoderFailure;
     return Verdict(AcquireSession());
 }
 
+bool EncoderNVH264::IsOfTheLatestStart() const
+{
+    return mStart == GetFactory().mStart;
+}
+
+/// Called under the factory's mutex.
 bool EncoderNVH264::AcquireSession()
 {
-    if (!mSession && mService.IsReady())
+    if (!mSession && mService.IsReady() && IsOfTheLatestStart())
         mService.AcquireSession(0, kSessionTimeoutMs, 0, mSession);
     return mSession != nullptr;
 }
@@ -150,7 +166,7 @@ Result EncoderNVH264::StartEncode()
         return kResult_EncoderFailure;
     const Result result = StartUnit();
     if (!Failed(result))
-        mIsStreamBroken = false;
+        mIsStreamBroken = mArePicturesLost = false;
     return result;
 }
 
@@ -168,6 +184,7 @@ Result EncoderNVH264::EncodeFrame(const void* data, int32_t rowBytes, int32_t, i
                                                 NV_ENC_PIC_STRUCT_FRAME, stream.mColorCode);
     if (result == kResult_OutputBufferTooSmall)
         mIsStreamBroken = true;
+    mArePicturesLost = mArePicturesLost || result == kResult_PicturesLost;
     if (!Failed(result) && --mPicturesLeftInUnit == 0) {
         EndUnit();
         mIsStreamBroken = mIsStreamBroken || Failed(StartUnit());
@@ -180,7 +197,7 @@ Result EncoderNVH264::EndEncode()
     const ScopedLock lock(mMutex, "EncoderNVH264::EndEncode");
     if (std::exchange(mPicturesLeftInUnit, 0) > 0)
         EndUnit();
-    return Verdict(mSession && !mIsStreamBroken);
+    return Verdict(mSession && !mIsStreamBroken && !mArePicturesLost);
 }
 
 Result EncoderNVH264::StartUnit()
@@ -203,7 +220,9 @@ Result EncoderNVH264::StartUnit()
 void EncoderNVH264::EndUnit()
 {
     std::span<const uint8_t> unit;
-    if (Failed(mSession->EncodeEnd(unit)))
+    const Result result = mSession->EncodeEnd(unit);
+    mArePicturesLost = mArePicturesLost || result == kResult_PicturesLost;
+    if (Failed(result) && result != kResult_PicturesLost)
         mIsStreamBroken = true;
     else
         AppendToFile(unit.subspan(StreamBuffer::kStartRecordSize));
@@ -221,7 +240,8 @@ void EncoderNVH264::AppendToFile(std::span<const uint8_t> bitstream)
 EncoderPtr CreateEncoderNVH264()
 {
     const ScopedLock lock(GetFactory().mMutex, "CreateEncoderNVH264");
-    return GetFactory().mEncoders.size() < kMaxEncoderCount ? boost::make_shared<EncoderNVH264>() : nullptr;
+    const auto current = std::ranges::count_if(GetFactory().mEncoders, &EncoderNVH264::IsOfTheLatestStart);
+    return static_cast<size_t>(current) < kMaxEncoderCount ? boost::make_shared<EncoderNVH264>() : nullptr;
 }
 
 Result TerminateEncodersNVH264()
@@ -231,6 +251,7 @@ Result TerminateEncodersNVH264()
     for (EncoderNVH264* encoder : GetFactory().mEncoders)
         succeeded = encoder->ReturnSession() && succeeded;
     GetEncoderService().Shutdown();
+    ++GetFactory().mStart;
     return succeeded ? kResult_Success : kResult_EncoderFailure;
 }
 

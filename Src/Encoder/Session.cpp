@@ -1,6 +1,7 @@
 // The set-up of a session, and its buffers.
 #include "Encoder/Session.h"
 
+#include "Encoder/Capabilities.h"
 #include "Encoder/InputSurface.h"
 #include "Encoder/NVENCDiagnostics.h"
 
@@ -14,7 +15,13 @@ constexpr uint32_t kGOPLength = 15;
 constexpr int kBPicturesInARow = 2;
 constexpr uint32_t kInitialBitRate = 20'000'000;
 constexpr uint32_t kInitialFramesPerSecond = 30;
-constexpr uint32_t kBitstreamBufferSize = 1 << 20;
+/// H.264 allows a macroblock of 8-bit 4:2:0 no more than 128 bits beyond its raw samples, (256 + 2 * 64) * 8 bits.
+/// That bounds a picture of the largest size, with room for the slice headers and the parameter sets, whatever the
+/// rate. The rate's own bound is looser: 50 Mbit/s needs level 4.1, whose coded picture buffer holds 62.5 Mbit.
+constexpr uint32_t kMaxMacroblockBytes = (128 + (256 + 2 * 64) * 8) / 8;
+constexpr uint32_t kHeaderBytes = 64 << 10;
+constexpr uint32_t kBitstreamBufferSize =
+    kSurfaceWidth / 16 * (kSurfaceHeight / 16) * kMaxMacroblockBytes + kHeaderBytes;
 constexpr unsigned kSurfaceElementBytes = 16;
 
 constexpr const char* kAllocateFunction = "ZV::Session::AllocateIOBuffers";
@@ -112,6 +119,8 @@ Result Session::Configure()
     if (mDriver->nvEncGetEncodePresetConfig(mEncoder.get(), NV_ENC_CODEC_H264_GUID, kPreset, &preset) != NV_ENC_SUCCESS)
         return kResult_NoPreset;
 
+    mMinWidth = GetMinimumSide(*mDriver, mEncoder.get(), NV_ENC_CAPS_WIDTH_MIN);
+    mMinHeight = GetMinimumSide(*mDriver, mEncoder.get(), NV_ENC_CAPS_HEIGHT_MIN);
     mConfig = MakeConfig(preset.presetCfg);
     mParameters = MakeParameters(&mConfig);
     const NVENCSTATUS status = mDriver->nvEncInitializeEncoder(mEncoder.get(), &mParameters);

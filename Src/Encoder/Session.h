@@ -44,11 +44,13 @@ public:
                        StreamBuffer::Overflow overflow = {});
 
     /// Submits a picture, and waits only when all buffers are in flight. After a failure this picture is not in the
-    /// stream, and the stream can go on. Only kResult_OutputBufferTooSmall means that an earlier picture is lost.
+    /// stream, and the stream can go on. Only kResult_OutputBufferTooSmall and kResult_PicturesLost mean that an
+    /// earlier picture is lost, and only after the first can the stream not go on.
     Result EncodeFrame(uint32_t width, uint32_t height, const uint8_t* const* planes, const int32_t* pitches,
                        NV_ENC_PIC_STRUCT pictureStruct, InputFormat format);
 
-    /// Collects the pictures in flight, and gives the start record with the bitstream; nothing on failure.
+    /// Collects the pictures in flight, and gives the start record with the bitstream; nothing on failure, but for
+    /// kResult_PicturesLost, which gives what came before the loss.
     Result EncodeEnd(std::span<const uint8_t>& outStream);
 
     /// Converts a picture of the host, or one of float BGRA pixels in device memory, into the buffer's surface. The
@@ -75,6 +77,7 @@ private:
     Result SendEndOfStream();
     Result Flush();
     Result DiscardPending();
+    Result GoOnAfterLoss();
 
     /// Own, for an object of the encoder, which must outlive it. `release` is an entry point of the driver.
     template <typename Release>
@@ -93,6 +96,9 @@ private:
     // What the encoder is set up for at present.
     NV_ENC_INITIALIZE_PARAMS mParameters{};
     NV_ENC_CONFIG mConfig{};
+    /// The smallest picture that the driver codes.
+    uint32_t mMinWidth = 1;
+    uint32_t mMinHeight = 1;
 
     StreamParameters mStream;
     StreamBuffer mOutput;

@@ -16,14 +16,15 @@ constexpr uint32_t kMaxFrameCount = 60;
 constexpr size_t kPictureRateControlOffset = 1624;
 static_assert(sizeof(NV_ENC_RC_PARAMS) == 128);
 
-Result CheckStream(size_t capacity, const StreamParameters& stream)
+Result CheckStream(size_t capacity, const StreamParameters& stream, uint32_t minWidth, uint32_t minHeight)
 {
     constexpr const char* kFunction = "ZV::Session::EncodeStart";
     if (capacity < StreamBuffer::kStartRecordSize) {
         ZV_REPORT_NVENC(kFunction, "bitStream buffer too small", {"size", static_cast<int>(capacity)});
         return kResult_OutputBufferTooSmall;
     }
-    if (stream.mWidth < 1 || stream.mWidth > kSurfaceWidth || stream.mHeight < 1 || stream.mHeight > kSurfaceHeight) {
+    if (stream.mWidth < minWidth || stream.mWidth > kSurfaceWidth || stream.mHeight < minHeight ||
+        stream.mHeight > kSurfaceHeight) {
         ZV_REPORT_NVENC(kFunction, "Unsupported resolution", {"width", stream.mWidth}, {"height", stream.mHeight},
                         {"maxWidth", kSurfaceWidth}, {"maxHeight", kSurfaceHeight});
         return kResult_UnsupportedResolution;
@@ -67,7 +68,7 @@ bool Adapt(NV_ENC_INITIALIZE_PARAMS& parameters, NV_ENC_RC_PARAMS& rateControl, 
 Result Session::EncodeStart(std::span<uint8_t> output, const StreamParameters& parameters,
                             StreamBuffer::Overflow overflow)
 {
-    if (const Result result = CheckStream(output.size(), parameters); Failed(result))
+    if (const Result result = CheckStream(output.size(), parameters, mMinWidth, mMinHeight); Failed(result))
         return result;
     if (const Result result = DiscardPending(); Failed(result))
         return result;
@@ -86,7 +87,7 @@ Result Session::EncodeFrame(uint32_t width, uint32_t height, const uint8_t* cons
         return ToResult(scope.GetResult());
     if (mPendingCount == kBufferCount) {
         if (const Result result = ProcessBuffer(); Failed(result))
-            return result;
+            return result == kResult_PicturesLost ? GoOnAfterLoss() : result;
     }
 
     t_encodeBuffer& buffer = mBuffers[(mOldest + mPendingCount) % kBufferCount];
@@ -106,8 +107,10 @@ Result Session::EncodeFrame(uint32_t width, uint32_t height, const uint8_t* cons
 
 Result Session::EncodeEnd(std::span<const uint8_t>& outStream)
 {
-    const Result result = Flush();
-    outStream = Failed(result) ? std::span<const uint8_t>() : mOutput.Finish();
+    Result result = Flush();
+    if (result == kResult_PicturesLost)
+        result = GoOnAfterLoss();
+    outStream = Failed(result) && result != kResult_PicturesLost ? std::span<const uint8_t>() : mOutput.Finish();
     return result;
 }
 
@@ -182,7 +185,11 @@ Result Session::ProcessBuffer()
     lock.outputBitstream = buffer.mBitstream.get();
     if (const NVENCSTATUS status = mDriver->nvEncLockBitstream(mEncoder.get(), &lock)) {
         ZV_REPORT_NVENC(kFunction, "nvEncLockBitstream() Failed", {"status", status});
-        return kResult_BitstreamNotLocked;
+        if (status != NV_ENC_ERR_NOT_ENOUGH_BUFFER)
+            return kResult_BitstreamNotLocked;
+        // No try will ever fit.
+        RetireOldest();
+        return kResult_PicturesLost;
     }
 
     const bool fits = mOutput.Append({static_cast<const uint8_t*>(lock.bitstreamBufferPtr), lock.bitstreamSizeInBytes});
@@ -221,6 +228,17 @@ Result Session::Flush()
     while (mPendingCount > 0 && !Failed(result))
         result = ProcessBuffer();
     return result;
+}
+
+/// After a picture that is lost, the pictures in flight go too, for they may refer to it. The next is an IDR picture.
+/// Returns kResult_PicturesLost, or the failure that leaves the stream unable to go on.
+Result Session::GoOnAfterLoss()
+{
+    StreamBuffer kept = std::exchange(mOutput, StreamBuffer());
+    const Result result = DiscardPending();
+    mOutput = std::move(kept);
+    mIsFirstPicture = true;
+    return Failed(result) ? kResult_OutputBufferTooSmall : kResult_PicturesLost;
 }
 
 Result Session::DiscardPending()

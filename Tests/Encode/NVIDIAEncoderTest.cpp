@@ -32,6 +32,48 @@ std::string NALUnits(const FFmpeg::Bytes& stream)
     return units;
 }
 
+/// ffmpeg's moving test pattern under its noise filter, which costs an encoder about the most that a picture can. The
+/// pictures run round when more are asked for than were made.
+class NoisyClip
+{
+public:
+    NoisyClip(int width, int height, int count, const std::string& noise)
+        : mWidth(width), mHeight(height), mCount(count),
+          mSamples(FFmpeg::Run("-f lavfi -i testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
+                               ":rate=25," + noise + " -frames:v " + std::to_string(count) +
+                               " -pix_fmt yuv420p -f rawvideo"))
+    {}
+
+    /// Gives a picture in the encoder's packed format, each chroma sample on its two by two pixels.
+    Result Encode(Encoder& encoder, int number) const
+    {
+        const size_t lumaSize = size_t(mWidth) * mHeight;
+        const uint8_t* luma = mSamples.data() + lumaSize * 3 / 2 * (number % mCount);
+        const uint8_t* cb = luma + lumaSize;
+        const uint8_t* cr = cb + lumaSize / 4;
+        std::vector<uint8_t> pixels(lumaSize * 4);
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                uint8_t* pixel = &pixels[(size_t(y) * mWidth + x) * 4];
+                const size_t chroma = size_t(y / 2) * (mWidth / 2) + x / 2;
+                pixel[0] = cr[chroma];
+                pixel[1] = cb[chroma];
+                pixel[2] = luma[size_t(y) * mWidth + x];
+            }
+        }
+        return encoder.EncodeFrame(pixels.data(), mWidth * 4, 0, mHeight);
+    }
+
+private:
+    int mWidth;
+    int mHeight;
+    int mCount;
+    FFmpeg::Bytes mSamples;
+};
+
+/// Film grain.
+constexpr const char* kGrain = "noise=alls=12:allf=t+u";
+
 TEST_F(NVIDIAEncoder, CodesTheGroupsOfPicturesThatItIsSetUpFor)
 {
     // Two B-pictures between references, an IDR picture every 15, and the last held back to the end of each stream.
@@ -54,16 +96,30 @@ TEST_F(NVIDIAEncoder, FollowsTheBitRateOfTheSettings)
     constexpr int kPictures = 60;
     constexpr double kFramesPerSecond = 30;
     constexpr double kTolerance = 0.25;
+    const auto expectRate = [&](int megabits, int pictures) {
+        ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+        const double rate = std::filesystem::file_size(mPath) * 8.0 * kFramesPerSecond / pictures / 1e6;
+        EXPECT_NEAR(rate, megabits, kTolerance * megabits);
+    };
     // Large enough for the waves to need more than the higher rate at the best quality.
     mClip = {352, 288};
     for (const int megabits : {1, 2}) {
         mSettings->mBitRate = megabits;
         ASSERT_EQ(StartStream(), kResult_Success);
         EncodePictures(kPictures);
-        ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
-        const double rate = std::filesystem::file_size(mPath) * 8.0 * kFramesPerSecond / kPictures / 1e6;
-        EXPECT_NEAR(rate, megabits, kTolerance * megabits);
+        expectRate(megabits, kPictures);
     }
+
+    // Noise that needs more than the highest rate, over ten groups of pictures.
+    constexpr int kNoisyPictures = 150;
+    mClip = {1280, 720};
+    mSettings->mBitRate = 50;
+    mSettings->mFrameCount = kNoisyPictures / 10;
+    const NoisyClip noise(mClip.mWidth, mClip.mHeight, 30, "noise=alls=100:allf=t+u");
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (int number = 0; number < kNoisyPictures; ++number)
+        ASSERT_EQ(noise.Encode(*mEncoder, number), kResult_Success) << "picture " << number;
+    expectRate(50, kNoisyPictures);
 }
 
 TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
@@ -78,6 +134,10 @@ TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
         {{1921, 1080}, 1, 1, kResult_UnsupportedResolution},
         {{1920, 1089}, 1, 1, kResult_UnsupportedResolution},
         {{0, 64}, 1, 1, kResult_UnsupportedResolution},
+        {{1, 1}, 1, 1, kResult_UnsupportedResolution}, // Below the driver's minimum of 16 by 16.
+        {{15, 15}, 1, 1, kResult_UnsupportedResolution},
+        {{17, 9}, 1, 1, kResult_UnsupportedResolution},
+        {{16, 16}, 1, 1, kResult_Success},
         {{}, 51, 1, kResult_UnsupportedBitRate},
         {{}, 4295, 1, kResult_UnsupportedBitRate}, // In 32 bits, this and the next would be within the range.
         {{}, -4290, 1, kResult_UnsupportedBitRate},
@@ -94,6 +154,34 @@ TEST_F(NVIDIAEncoder, RefusesValuesOutOfRangeWithTheirCodes)
     }
     EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
     EXPECT_EQ(std::filesystem::file_size(mPath), 0u);
+}
+
+TEST_F(NVIDIAEncoder, TakesTheSmallestSizeFromTheDriver)
+{
+    const struct
+    {
+        int64_t mDriversMinimum; ///< -1 for a driver that does not know the capability.
+        WaveClip mRefused;
+        WaveClip mTaken;
+    } cases[] = {
+        {40, {39, 40}, {40, 40}},
+        {-1, {15, 16}, {16, 16}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mDriversMinimum);
+        mEncoder.reset();
+        Stop();
+        Simulation::Set("NVENC_MIN_WIDTH", test.mDriversMinimum);
+        Simulation::Set("NVENC_MIN_HEIGHT", test.mDriversMinimum);
+        StartWith(kHwEncoderType_NV);
+        mClip = test.mRefused;
+        EXPECT_EQ(StartStream(), kResult_UnsupportedResolution);
+        mClip = test.mTaken;
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(3);
+        ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+        ExpectFileHolds(3);
+    }
 }
 
 TEST_F(NVIDIAEncoder, AppendsEachUnitAsItEndsWithoutAllocating)
@@ -170,6 +258,21 @@ TEST_F(NVIDIAEncoder, LosesNothingOfAUnitThatOutgrowsItsMemory)
     }
 }
 
+TEST_F(NVIDIAEncoder, KeepsEveryPictureOfGrainAtTheHighestRate)
+{
+    constexpr int kPictures = 30;
+    mClip = {1920, 1088};
+    mSettings->mBitRate = 50;
+    mSettings->mFrameCount = kPictures;
+    const NoisyClip grain(mClip.mWidth, mClip.mHeight, kPictures, kGrain);
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (int number = 0; number < kPictures; ++number)
+        ASSERT_EQ(grain.Encode(*mEncoder, number), kResult_Success) << "picture " << number;
+    ASSERT_EQ(mEncoder->EndEncode(), kResult_Success);
+    // ffprobe fails on any error that it meets in decoding.
+    EXPECT_EQ(Probe("frame=key_frame"), "1" + std::string(14, '0') + "1" + std::string(14, '0'));
+}
+
 TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
 {
     const std::pair<int, const char*> failures[] = {
@@ -191,6 +294,34 @@ TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
     }
     EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
     ExpectFileHolds(20);
+}
+
+TEST_F(NVIDIAEncoder, LosesOnlyWhatIsInFlightWithAPictureThatCannotBeCollected)
+{
+    const auto expectFileShows = [&](const std::vector<int>& pictures) {
+        const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
+        ASSERT_EQ(video.mFrames.size(), pictures.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_GE(FFmpeg::PSNR(video.mFrames[i], mClip.NV12(pictures[i])), kMinPSNR) << "picture " << pictures[i];
+    };
+    // The bitstreams come as I0 P3 B1 B2 P6 B4 B5, and the driver can never hand over that of picture 2, the fourth.
+    // The five in flight after it may refer to it.
+    Simulation::Set("NVENC_OVERSIZED_PICTURE", 2);
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    // This call collects it. Picture 9 is then given again.
+    EXPECT_EQ(mClip.Encode(*mEncoder, 9), kResult_EncoderFailure);
+    EncodePictures(11, 9);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+    EXPECT_EQ(NALUnits(FFmpeg::ReadFile(mPath)), "SPInnSPI" + std::string(10, 'n'));
+    expectFileShows({0, 1, 3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+
+    // The same at the end of a stream. A new size resets the encoder, whose pictures are counted anew.
+    mClip.mWidth += 16;
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+    expectFileShows({0, 1, 3});
 }
 
 TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
@@ -277,6 +408,37 @@ TEST_F(NVIDIAEncoder, TwoMayLiveAndBothEncode)
     EXPECT_FALSE(rebuild());
     Stop();
     EXPECT_EQ(Simulation::LiveHandles(), (std::map<std::string, size_t>()));
+}
+
+TEST_F(NVIDIAEncoder, OnlyTheEncodersOfTheLatestStartCountAgainstTheLimit)
+{
+    // The host keeps an encoder of each of two earlier starts of the library.
+    std::vector<EncoderPtr> kept;
+    for (int start = 0; start < 2; ++start) {
+        kept.push_back(std::exchange(mEncoder, nullptr));
+        Stop();
+        StartWith(kHwEncoderType_NV);
+    }
+    ASSERT_EQ(StartStream(), kResult_Success);
+    for (const EncoderPtr& old : kept) {
+        EXPECT_FALSE(old->IsAvailable());
+        EXPECT_EQ(old->SetSettings(mSettings), kResult_Success);
+        EXPECT_EQ(old->StartEncode(), kResult_EncoderFailure);
+    }
+    EncodePictures(3);
+
+    // Nor does an old one take the session that a second encoder of this start needs.
+    EncoderManager::Initialize();
+    const EncoderPtr second = EncoderManager::GetEncoder(kHwEncoderType_NV, kHwAccCodecType_H264);
+    ASSERT_TRUE(second);
+    const auto otherSettings = boost::make_shared<H264EncodeSettings>(*mSettings);
+    otherSettings->mOutputPath += u".other";
+    second->SetSettings(otherSettings);
+    EXPECT_EQ(second->StartEncode(), kResult_Success);
+    EXPECT_EQ(mClip.Encode(*second, 0), kResult_Success);
+    EXPECT_EQ(second->EndEncode(), kResult_Success);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(3);
 }
 
 } // namespace

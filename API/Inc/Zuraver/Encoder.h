@@ -42,7 +42,7 @@ struct ZV_API H264EncodeSettings : EncodeSettings
 
     /// The NVIDIA encoder appends to this file, and the Intel encoder replaces it.
     moxcore::U16String mOutputPath;
-    /// For NVIDIA at most 1920 by 1088.
+    /// For NVIDIA at most 1920 by 1088, and at least what the driver codes: 16 by 16 where it does not say.
     uint32_t mWidth = 0;
     uint32_t mHeight = 0;
     /// Intel only, in ticks; StartEncode refuses 0 and below with kResult_EncoderFailure.
