@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace ZV {
 
@@ -170,7 +171,8 @@ Result EncoderNVH264::EncodeFrame(const void* data, int32_t rowBytes, int32_t, i
         mIsStreamBroken = true;
     if (!Failed(result) && --mPicturesLeftInUnit == 0) {
         EndUnit();
-        mIsStreamBroken = mIsStreamBroken || Failed(StartUnit());
+        // The picture is in the file even when the settings allow no next unit. Then the next picture is refused.
+        std::ignore = StartUnit();
     }
     return Verdict(!Failed(result) && !mIsStreamBroken);
 }

@@ -193,6 +193,25 @@ TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
     ExpectFileHolds(20);
 }
 
+TEST_F(NVIDIAEncoder, TakesThePictureThatEndsAUnitWhenTheNextIsRefused)
+{
+    mSettings->mFrameCount = 1;
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    mSettings->mBitRate = 51;
+    ASSERT_EQ(mEncoder->SetSettings(mSettings), kResult_Success);
+    EXPECT_EQ(mClip.Encode(*mEncoder, 9), kResult_Success);
+    EXPECT_EQ(mClip.Encode(*mEncoder, 10), kResult_EncoderFailure);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(10);
+
+    mSettings->mBitRate = 4;
+    ASSERT_EQ(mEncoder->StartEncode(), kResult_Success);
+    EncodePictures(10, 10);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(20);
+}
+
 TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
 {
     for (const char* call : {"nvEncEncodePicture", "nvEncLockBitstream", "cuCtxPushCurrent"}) {
