@@ -5,6 +5,10 @@
 
 #include <map>
 #include <random>
+#include <thread>
+#include <tuple>
+
+#include <unistd.h>
 
 namespace ZV::Testing {
 namespace {
@@ -238,6 +242,25 @@ TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
     EncodePictures(8);
     EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
     ExpectFileHolds(8);
+}
+
+TEST_F(NVIDIAEncoder, LetsAProcessExitWhileAHostThreadIsStuckInIt)
+{
+    constexpr int kOwnStatus = 42;
+    const auto exitWhileStuck = [&] {
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(3);
+        // The picture's copy to the device never begins.
+        Simulation::Set("CUDA_HOLD", 1);
+        const uint64_t copies = Simulation::CallCount("cuMemcpyHtoD");
+        std::thread([this] { std::ignore = mClip.Encode(*mEncoder, 3); }).detach();
+        ASSERT_TRUE(Eventually([&] { return Simulation::CallCount("cuMemcpyHtoD") > copies; }));
+        // Only an exit that hangs gets that far.
+        alarm(60);
+        std::exit(kOwnStatus);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileStuck(), ::testing::ExitedWithCode(kOwnStatus), "");
 }
 
 TEST_F(NVIDIAEncoder, NeedsNoDeviceAndLeavesTheHostsContextCurrent)
