@@ -79,10 +79,10 @@ TEST_F(IntelEncoder, EndsTheOpenStreamAndStaysFreeWhenAStartIsRefused)
         [](H264EncodeSettings& settings) { settings.mRateControl = 3; },
         [](H264EncodeSettings& settings) { settings.mFrameDuration = 0; },
     };
+    const H264EncodeSettings accepted = *mSettings;
     for (size_t index = 0; index < std::size(refusals); ++index) {
         SCOPED_TRACE(index);
-        *mSettings = H264EncodeSettings();
-        mSettings->mFrameDuration = moxmediatypes::kTicksPerSecond / 25;
+        *mSettings = accepted;
         ASSERT_EQ(StartStream(), kResult_Success);
         EncodePictures(10);
         refusals[index](*mSettings);
@@ -92,7 +92,8 @@ TEST_F(IntelEncoder, EndsTheOpenStreamAndStaysFreeWhenAStartIsRefused)
         EXPECT_EQ(EncoderManager::GetEncoder(kHwEncoderType_Msdk, kHwAccCodecType_H264), mEncoder);
         EXPECT_EQ(mClip.Encode(*mEncoder, 10), kResult_EncoderFailure);
         ExpectFileHolds(10);
-        TakeAssertions();
+        // That of the rate control.
+        EXPECT_EQ(TakeAssertions().size(), index == 0 ? 1u : 0u);
     }
 }
 
