@@ -21,7 +21,6 @@
 #include <list>
 #include <memory>
 #include <thread>
-#include <tuple>
 
 namespace ZV {
 namespace {
@@ -49,11 +48,15 @@ bool IsAccelerationDisabled()
 void RunWithin(std::chrono::milliseconds limit, void (*work)())
 {
     const auto isDone = std::make_shared<moxcore::threads::Gate>();
-    std::thread([work, isDone] {
+    std::thread thread([work, isDone] {
         work();
         isDone->Open();
-    }).detach();
-    std::ignore = isDone->PassThrough(limit.count());
+    });
+    // What the thread runs after opening the gate is code of this library, which may be unloaded once this returns.
+    if (isDone->PassThrough(limit.count()))
+        thread.join();
+    else
+        thread.detach();
 }
 
 /// For a process that exits without Terminate.
