@@ -48,9 +48,11 @@ void SetRateControl(AVCodecContext& context, const StreamFormat& format)
     if (format.mBitRate == 0)
         return;
     const bool isConstant = format.mRateControl == kTXRateControl_Constant;
+    // A variable rate whose maximum were the target would be a constant one, so such a maximum is none.
+    const bool hasMaximum = isConstant || format.mMaxBitRate > format.mBitRate;
     context.bit_rate = format.mBitRate;
     context.rc_min_rate = isConstant ? format.mBitRate : 0;
-    context.rc_max_rate = isConstant ? format.mBitRate : std::max(format.mBitRate, format.mMaxBitRate);
+    context.rc_max_rate = !hasMaximum ? 0 : isConstant ? format.mBitRate : format.mMaxBitRate;
     context.rc_buffer_size = static_cast<int>(context.rc_max_rate);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace Simulation::RED {
@@ -76,6 +77,8 @@ std::shared_ptr<Job> FindJob(const RedDebayerJob* fields)
 
 int Initialize(const char* applicationFolder, unsigned options)
 {
+    if (GetNumber("RED_INITIALIZE_THROWS", 0) != 0)
+        throw std::runtime_error("the kit lets an exception out");
     return Run("RedInitialize", [&] {
         Require(applicationFolder && *applicationFolder && options == kRedOptions_BothEngines, kResultMisuse,
                 "the folder or the options are wrong");

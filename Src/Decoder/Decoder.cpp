@@ -5,6 +5,7 @@
 #include "Decoder/DecoderExit.h"
 #include "Device/DeviceContext.h"
 #include "Device/PerDevice.h"
+#include "Library/ProcessExit.h"
 #include "Zuraver/FrameCache.h"
 #include "Zuraver/MemoryManager.h"
 
@@ -12,9 +13,6 @@ namespace ZV {
 namespace {
 
 using DecoderBasePtr = boost::shared_ptr<DecoderBase>;
-
-/// At exit a worker may be waiting for a device that the host will never release.
-constexpr std::chrono::seconds kExitPatience(2);
 
 /// The newest decoder of a device, and the earlier ones that have yet to stop. Holding on to those lets every purge
 /// wait for all of them, and means that no worker ever drops the last reference. Safe from any thread.

@@ -7,6 +7,7 @@
 #include <moxmediatypes/FieldType.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -56,8 +57,10 @@ VAV::TXError StartStream(VAV::Doveza& wrapper, const H264EncodeSettings& setting
     const double frameRate = settings.mFrameDuration == H264EncodeSettings::kFrameDuration_Unset
                                  ? 0
                                  : double{moxmediatypes::kTicksPerSecond} / settings.mFrameDuration;
-    const uint32_t keyFrameInterval =
-        settings.mGOPLength != 0 ? settings.mGOPLength : static_cast<uint32_t>(std::min<double>(frameRate, UINT32_MAX));
+    // The nearest, so that one second at 29.97 pictures a second is 30 of them.
+    const uint32_t keyFrameInterval = settings.mGOPLength != 0
+                                          ? settings.mGOPLength
+                                          : static_cast<uint32_t>(std::min<double>(std::round(frameRate), UINT32_MAX));
 
     return wrapper.Initialize(VAV::kTXColorSpace_VUYA, VAV::kTXCodecType_H264, speed, settings.mDovezaCode2,
                               settings.mOutputPath, rateControl, settings.mWidth, settings.mHeight,
@@ -117,18 +120,20 @@ Result EncoderMsdkH264::EncodeFrame(const void* data, int32_t rowBytes, int32_t,
 Result EncoderMsdkH264::StartEncode()
 {
     const ScopedLock lock(mMutex, kStartFunction);
-    if (!mSettings || mSettings->mFrameDuration <= 0)
-        return kResult_EncoderFailure;
+    // The open stream ends even when the new one is refused, so that no picture meant for the next goes into it.
     if (mWrapper && mWrapper->IsEncoding() && Failed(EndEncode()))
         return kResult_EncoderFailure;
-
-    mState = State::kEncoding;
-    mWrapper.emplace();
+    if (!mSettings || mSettings->mFrameDuration <= 0)
+        return kResult_EncoderFailure;
+    // A refused start opens nothing, and leaves the encoder to be handed out again.
     const auto rateControl = ToRateControl(mSettings->mRateControl);
     if (!rateControl) {
         ZV_ASSERT(false, kStartFunction, "ONLY CBR and VBR-onepass supported.Returning with error");
         return kResult_EncoderFailure;
     }
+
+    mState = State::kEncoding;
+    mWrapper.emplace();
     if (StartStream(*mWrapper, *mSettings, *rateControl) != VAV::kTXError_None) {
         ZV_TRACE(kTraceCategory, 1, "Tried using Intel Media SDK - but init failed");
         mWrapper.reset();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace ZV {
 
@@ -187,7 +188,8 @@ Result EncoderNVH264::EncodeFrame(const void* data, int32_t rowBytes, int32_t, i
     mArePicturesLost = mArePicturesLost || result == kResult_PicturesLost;
     if (!Failed(result) && --mPicturesLeftInUnit == 0) {
         EndUnit();
-        mIsStreamBroken = mIsStreamBroken || Failed(StartUnit());
+        // The picture is in the file even when the settings allow no next unit. Then the next picture is refused.
+        std::ignore = StartUnit();
     }
     return Verdict(!Failed(result) && !mIsStreamBroken);
 }

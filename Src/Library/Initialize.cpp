@@ -19,6 +19,8 @@
 #include <moxcore/Immortal.h>
 
 #include <list>
+#include <memory>
+#include <thread>
 
 namespace ZV {
 namespace {
@@ -42,11 +44,27 @@ bool IsAccelerationDisabled()
     return GetDebugBool("ZV.DisableAcceleratedRenderer", false) && GetDebugBool("ZV.DisableAcceleratedDisplay", false);
 }
 
+/// Runs `work` on a thread of its own, and waits at most `limit` for it. A thread that takes longer is left to run.
+void RunWithin(std::chrono::milliseconds limit, void (*work)())
+{
+    const auto isDone = std::make_shared<moxcore::threads::Gate>();
+    std::thread thread([work, isDone] {
+        work();
+        isDone->Open();
+    });
+    // What the thread runs after opening the gate is code of this library, which may be unloaded once this returns.
+    if (isDone->PassThrough(limit.count()))
+        thread.join();
+    else
+        thread.detach();
+}
+
 /// For a process that exits without Terminate.
 void SettleForProcessExit()
 {
     // An encoder's stream reaches its file only when it ends, and the NVIDIA encoder's service holds driver objects.
-    EncoderManager::DeleteInstance();
+    // A host thread that is stuck in an encoder holds it, and would hold up the exit for ever.
+    RunWithin(kExitPatience, EncoderManager::DeleteInstance);
     for (const DevicePtr& device : GetDevices()) {
         SettleDecoderForExit(*device);
         SettleForExit(*device);
@@ -58,6 +76,12 @@ void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, v
     IB::Initialize();
     if (IsAccelerationDisabled())
         return;
+    // Last, since the encoders load drivers of their own; and also when a step below throws, since the devices that
+    // are already set up may be at work.
+    struct ExitHandler
+    {
+        ~ExitHandler() { CallAtProcessExit(SettleForProcessExit); }
+    } const exitHandler;
 
     for (const PixelFormat format : kLibraryPixelFormats)
         moxmediatypes::RegisterCustomPixelFormatProperties(format.mName, format.mProperties);
@@ -79,8 +103,6 @@ void StartUp(bool useCUDA, bool useOpenCL, bool hostMode, void* hostGLContext, v
         throw ZUZ::NullInterfaceException();
     EncoderManager::Initialize();
     InitializeRedSdk();
-    // Last, since the encoders load drivers of their own.
-    CallAtProcessExit(SettleForProcessExit);
 }
 
 void ShutDown()

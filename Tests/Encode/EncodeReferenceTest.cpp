@@ -2,7 +2,9 @@
 #include "EncodeFixture.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
+#include <tuple>
 
 namespace ZV::Testing {
 namespace {
@@ -28,8 +30,48 @@ void ExitWithTheStateOfTheService()
     std::_Exit(kServiceShutDown);
 }
 
-TEST_P(BothEncoders, FinishTheStreamOfAProcessThatExitsWithoutTerminate)
+/// Made before the library starts, so that exit destroys it after the library's handler has run.
+struct LastHandlerOfExit
 {
+    ~LastHandlerOfExit()
+    {
+        if (mIsArmed)
+            ExitWithTheStateOfTheService();
+    }
+
+    bool mIsArmed = false;
+} gLastHandlerOfExit;
+
+enum class Exit
+{
+    kFromTheMainThread,
+    kAfterAStartThatThrew,
+    kFromAnotherThread,
+};
+
+/// Starts the library in the test, on the main thread.
+class BothEncodersAtExit : public EncoderTest, public ::testing::WithParamInterface<std::tuple<HwEncoderType, Exit>>
+{};
+
+std::string NameOf(const ::testing::TestParamInfo<BothEncodersAtExit::ParamType>& test)
+{
+    const Exit way = std::get<Exit>(test.param);
+    return std::string(std::get<HwEncoderType>(test.param) == kHwEncoderType_NV ? "NVIDIA" : "Intel") +
+           (way == Exit::kFromTheMainThread      ? "FromTheMainThread"
+            : way == Exit::kAfterAStartThatThrew ? "AfterAStartThatThrew"
+                                                 : "FromAnotherThread");
+}
+
+INSTANTIATE_TEST_SUITE_P(, BothEncodersAtExit,
+                         ::testing::Combine(::testing::Values(kHwEncoderType_NV, kHwEncoderType_Msdk),
+                                            ::testing::Values(Exit::kFromTheMainThread, Exit::kAfterAStartThatThrew,
+                                                              Exit::kFromAnotherThread)),
+                         NameOf);
+
+TEST_P(BothEncodersAtExit, FinishTheStreamOfAProcessThatExitsWithoutTerminate)
+{
+    const auto type = std::get<HwEncoderType>(GetParam());
+    const Exit way = std::get<Exit>(GetParam());
     constexpr int kPictures = 25;
     // The process that exits runs this test anew, with a folder of its own.
     constexpr const char* kPathVariable = "ZV_TEST_EXITING_ENCODER_FILE";
@@ -41,8 +83,21 @@ TEST_P(BothEncoders, FinishTheStreamOfAProcessThatExitsWithoutTerminate)
         setenv(kPathVariable, mPath.c_str(), 1);
     }
     const auto encodeAndExit = [&] {
+        Simulation::Set("RED_INITIALIZE_THROWS", way == Exit::kAfterAStartThatThrew ? 1 : 0);
+        try {
+            StartWith(type);
+        } catch (const std::runtime_error&) {
+            // The kit starts after the encoders.
+            ASSERT_EQ(way, Exit::kAfterAStartThatThrew);
+            mEncoder = EncoderManager::GetEncoder(type, kHwAccCodecType_H264);
+        }
         ASSERT_EQ(StartStream(), kResult_Success);
         EncodePictures(kPictures);
+        if (way == Exit::kFromAnotherThread) {
+            // Then the library settles in its handler of exit, which runs after those that were registered later.
+            gLastHandlerOfExit.mIsArmed = true;
+            std::thread([] { std::exit(EXIT_FAILURE); }).join();
+        }
         // The library settles as the main thread ends, before any handler of exit runs.
         std::atexit(ExitWithTheStateOfTheService);
         std::exit(EXIT_FAILURE);

@@ -5,6 +5,10 @@
 
 #include <map>
 #include <random>
+#include <thread>
+#include <tuple>
+
+#include <unistd.h>
 
 namespace ZV::Testing {
 namespace {
@@ -324,6 +328,25 @@ TEST_F(NVIDIAEncoder, LosesOnlyWhatIsInFlightWithAPictureThatCannotBeCollected)
     expectFileShows({0, 1, 3});
 }
 
+TEST_F(NVIDIAEncoder, TakesThePictureThatEndsAUnitWhenTheNextIsRefused)
+{
+    mSettings->mFrameCount = 1;
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(9);
+    mSettings->mBitRate = 51;
+    ASSERT_EQ(mEncoder->SetSettings(mSettings), kResult_Success);
+    EXPECT_EQ(mClip.Encode(*mEncoder, 9), kResult_Success);
+    EXPECT_EQ(mClip.Encode(*mEncoder, 10), kResult_EncoderFailure);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(10);
+
+    mSettings->mBitRate = 4;
+    ASSERT_EQ(mEncoder->StartEncode(), kResult_Success);
+    EncodePictures(10, 10);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
+    ExpectFileHolds(20);
+}
+
 TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
 {
     for (const char* call : {"nvEncEncodePicture", "nvEncLockBitstream", "cuCtxPushCurrent"}) {
@@ -350,6 +373,25 @@ TEST_F(NVIDIAEncoder, ReportsAFailedFlushAndLeavesNothingOfItInTheNextStream)
     EncodePictures(8);
     EXPECT_EQ(mEncoder->EndEncode(), kResult_Success);
     ExpectFileHolds(8);
+}
+
+TEST_F(NVIDIAEncoder, LetsAProcessExitWhileAHostThreadIsStuckInIt)
+{
+    constexpr int kOwnStatus = 42;
+    const auto exitWhileStuck = [&] {
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(3);
+        // The picture's copy to the device never begins.
+        Simulation::Set("CUDA_HOLD", 1);
+        const uint64_t copies = Simulation::CallCount("cuMemcpyHtoD");
+        std::thread([this] { std::ignore = mClip.Encode(*mEncoder, 3); }).detach();
+        ASSERT_TRUE(Eventually([&] { return Simulation::CallCount("cuMemcpyHtoD") > copies; }));
+        // Only an exit that hangs gets that far.
+        alarm(60);
+        std::exit(kOwnStatus);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileStuck(), ::testing::ExitedWithCode(kOwnStatus), "");
 }
 
 TEST_F(NVIDIAEncoder, NeedsNoDeviceAndLeavesTheHostsContextCurrent)

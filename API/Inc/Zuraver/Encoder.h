@@ -52,9 +52,9 @@ struct ZV_API H264EncodeSettings : EncodeSettings
     uint32_t mFieldType = 0;
     /// In Mbit/s, for NVIDIA at most 50. 0 leaves the rate to the encoder.
     int32_t mBitRate = 0;
-    /// Intel only, in Mbit/s, for a variable rate.
+    /// Intel only, in Mbit/s: the most that a variable rate may reach. 0, or a value at or below mBitRate, sets none.
     int32_t mMaxBitRate = 0;
-    /// Intel only: the frames from one key frame to the next, or 0 for those of one second.
+    /// Intel only: the frames from one key frame to the next, or 0 for those of one second, rounded to the nearest.
     uint8_t mGOPLength = 0;
     /// NVIDIA only, 1 to 60. The file grows by ten times as many pictures at once. Below 15 each is a key frame.
     uint32_t mFrameCount = 0;

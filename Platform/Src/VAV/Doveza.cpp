@@ -123,8 +123,8 @@ TXError Doveza::Initialize(TXColorSpace colorSpace, TXCodecType codec, uint32_t 
     stream->mFormat = {.mWidth = static_cast<int>(width),
                        .mHeight = static_cast<int>(height),
                        .mFrameRate = rate,
-                       .mKeyFrameInterval = static_cast<int>(
-                           std::clamp<double>(keyFrameInterval > 0 ? keyFrameInterval : rate, 1, INT32_MAX)),
+                       .mKeyFrameInterval = static_cast<int>(std::clamp<double>(
+                           keyFrameInterval > 0 ? keyFrameInterval : std::round(rate), 1, INT32_MAX)),
                        .mFieldType = fieldType,
                        .mAspectNumerator = aspectNumerator,
                        .mAspectDenominator = aspectDenominator,
