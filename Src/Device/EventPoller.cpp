@@ -36,7 +36,7 @@ void EventPoller::QueueJob(const DevicePtr& device)
         return;
     do {
         if (auto executor = device->GetExecutor(); mExecutors.empty() || executor != mExecutors.back().mExecutor) {
-            // The job's task holds it, and the task lives while a run has begun or mJob has it.
+            // The job's task holds it, and QueueOnlyOnce keeps the task while mJob has it or a run of it goes on.
             const auto token = std::make_shared<const bool>();
             const auto job = [this, weakDevice = boost::weak_ptr<Device>(device), token] {
                 if (const DevicePtr alive = weakDevice.lock())
