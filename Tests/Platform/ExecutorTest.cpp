@@ -241,7 +241,7 @@ TEST(QueueOnlyOnce, KeepsItsTaskForARunThatHasBegunAndNotForOneThatIsQueued)
     std::optional<QueueOnlyOnce> once;
     const auto makeOnce = [&](const std::function<void()>& body) {
         auto held = std::make_shared<int>();
-        const std::weak_ptr<int> watched = held;
+        std::weak_ptr<int> watched = held;
         once.emplace([held = std::move(held), body] { body(); }, executor);
         return watched;
     };
