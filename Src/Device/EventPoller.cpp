@@ -24,7 +24,7 @@ void EventPoller::Add(const DevicePtr& device, const EventPtr& event, const boos
     const std::lock_guard lock(mMutex);
     if (!device->IsInitialized() || device->IsTerminated())
         return;
-    mPending.push_back({event, callback});
+    mPending.push_back({event, callback, mAddedCount++});
     mHasNewEntries = true;
     mChanged.notify_all();
     QueueJob(device);
@@ -36,7 +36,7 @@ void EventPoller::QueueJob(const DevicePtr& device)
         return;
     do {
         if (auto executor = device->GetExecutor(); mExecutors.empty() || executor != mExecutors.back().mExecutor) {
-            // The job's task holds it, and the task lives while a run has begun or mJob has it.
+            // The job's task holds it, and QueueOnlyOnce keeps the task while mJob has it or a run of it goes on.
             const auto token = std::make_shared<const bool>();
             const auto job = [this, weakDevice = boost::weak_ptr<Device>(device), token] {
                 if (const DevicePtr alive = weakDevice.lock())
@@ -109,27 +109,29 @@ void EventPoller::Service(Device& device)
     mIsServicing = false;
 }
 
-bool EventPoller::HasEntryWithoutEvent()
+uint64_t EventPoller::CountAddedIfAnyWithoutEvent()
 {
     const std::lock_guard lock(mMutex);
-    return std::ranges::any_of(mPending, [](const Entry& entry) { return !entry.mEvent; });
+    return std::ranges::any_of(mPending, [](const Entry& entry) { return !entry.mEvent; }) ? mAddedCount : 0;
 }
 
 std::list<EventPoller::Entry> EventPoller::TakeDue(Device& device)
 {
-    // Made before the lock, since a marker that the driver refuses drains the queue. Work is enqueued only under the
-    // exclusive access, which the caller holds, so the marker also covers an entry that comes meanwhile.
+    // Made before the lock, since a marker that the driver refuses drains the queue. It covers only the entries that
+    // were there before it: one that comes meanwhile may be for work that a caller without the exclusive access
+    // enqueued after it.
     const CommandQueuePtr queue = device.GetCommandQueue();
-    const EventPtr marker = queue && HasEntryWithoutEvent() ? queue->EnqueueMarker() : nullptr;
+    const uint64_t covered = queue ? CountAddedIfAnyWithoutEvent() : 0;
+    const EventPtr marker = covered != 0 ? queue->EnqueueMarker() : nullptr;
     std::list<Entry> due;
 
     const std::lock_guard lock(mMutex);
     for (auto next = mPending.begin(); next != mPending.end();) {
         const auto entry = next++;
-        if (!entry->mEvent)
+        if (!entry->mEvent && entry->mNumber < covered)
             entry->mEvent = marker;
         // Work that failed counts as complete once RunJob has waited for it. Without a queue no work is pending; with
-        // one, an entry without an event came after the check, and the next pass makes its marker.
+        // one, an entry without an event came after the marker, and the next pass makes its own.
         if (entry->mEvent ? entry->mEvent->IsComplete() : !queue)
             due.splice(due.end(), mPending, entry);
     }

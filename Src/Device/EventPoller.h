@@ -6,6 +6,7 @@
 #include <moxcore/QueueOnlyOnce.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ private:
     {
         EventPtr mEvent;
         boost::function<void()> mCallback;
+        uint64_t mNumber; ///< How many entries were added before it.
     };
 
     /// An executor that the polling has moved to, with a token that the job made for it holds. Once the token has
@@ -49,7 +51,8 @@ private:
     /// The pending events that tell of a failure, of their work or of the driver's report on it. The caller holds
     /// mMutex.
     std::vector<EventPtr> FindFailed() const;
-    bool HasEntryWithoutEvent();
+    /// How many entries have been added, when one of them waits without an event; otherwise 0.
+    uint64_t CountAddedIfAnyWithoutEvent();
     /// The caller holds the exclusive access, and not mMutex.
     std::list<Entry> TakeDue(Device& device);
 
@@ -58,6 +61,7 @@ private:
     std::mutex mMutex; ///< Guards the rest. It comes after the exclusive access, and before the executor's lock.
     std::condition_variable mChanged;
     std::list<Entry> mPending;
+    uint64_t mAddedCount = 0;
     bool mHasNewEntries = false;
     bool mIsStopped = false;
     /// The last is mJob's. One that it replaced is kept while a pass may run there, since releasing it would wait for

@@ -1,5 +1,6 @@
 #include "PackedFixture.h"
 
+#include "Drivers/OpenCL.h"
 #include "ImageProcessing/Dispatch.h"
 
 #include <cmath>
@@ -182,25 +183,28 @@ TEST_F(Convert422, EveryWidthGivesTheStartOfAPictureWhoseLastColumnGoesOn)
     }
 }
 
-TEST_F(Convert422, TheKernelsToFloatsWorkThoughNothingIsRoutedToThem)
+TEST_F(Convert422, TheModuleHoldsTheKernelsOfItsConversionsAndNoMore)
 {
-    static const CachedKernel kKernels[] = {
-        {"PixelFormatConvert_422", "PixelFormatConvert_BGRA_4444_32f_To_UYVY_422_32f_Kernel"},
-        {"PixelFormatConvert_422", "PixelFormatConvert_BGRA_4444_32f_To_UYVY_422_32f_709_Kernel"},
-        {"PixelFormatConvert_422", "PixelFormatConvert_BGRA_4444_32f_To_YUYV_422_32f_Kernel"},
-        {"PixelFormatConvert_422", "PixelFormatConvert_BGRA_4444_32f_To_YUYV_422_32f_709_Kernel"},
-    };
-    const Samples blueThenBlack[] = {{0.375f, 0.114f, -0.06098f, 0},
-                                     {0.375f, 0.0722f, -0.03439f, 0},
-                                     {0.114f, 0.375f, 0, -0.06098f},
-                                     {0.0722f, 0.375f, 0, -0.03439f}};
-    const DeviceBuffer source(mDevice, Samples{1, 0, 0, 1, 0, 0, 0, 1});
-    for (size_t i = 0; i < std::size(kKernels); ++i) {
-        const DeviceBuffer pair(mDevice, sizeof(float4));
-        ASSERT_EQ(LaunchKernel(*mDevice, kKernels[i], Cover(*mDevice, 1, 1), source.Get(), pair.Get(), 2, kFloat, 1,
-                               kPixelFormat_UYVY_422_32f, 2, 1),
-                  kResult_Success);
-        EXPECT_TRUE(SamplesMatch(pair.Read<float>(), blueThenBlack[i], 1e-5f)) << i;
+    constexpr const char* kModule = "PixelFormatConvert_422";
+    // Every format converts to the hub, and all but the float ones from it.
+    const std::pair<const char*, bool> formats[] = {
+        {"UYVY_422_8u", true},   {"UYVY_422_8u_709", true},  {"YUYV_422_8u", true},   {"YUYV_422_8u_709", true},
+        {"V210_422_10u", true},  {"V210_422_10u_709", true}, {"UYVY_422_32f", false}, {"UYVY_422_32f_709", false},
+        {"YUYV_422_32f", false}, {"YUYV_422_32f_709", false}};
+    size_t kernels = 0;
+    for (const auto& [format, isDestination] : formats) {
+        const std::string toHub = std::string("PixelFormatConvert_") + format + "_To_BGRA_4444_32f_Kernel";
+        const std::string fromHub = std::string("PixelFormatConvert_BGRA_4444_32f_To_") + format + "_Kernel";
+        EXPECT_TRUE(FindKernel(*mDevice, kModule, toHub.c_str())) << toHub;
+        EXPECT_EQ(static_cast<bool>(FindKernel(*mDevice, kModule, fromHub.c_str())), isDestination) << fromHub;
+        kernels += isDestination ? 2 : 1;
+    }
+    if (!IsCUDA()) {
+        size_t count = 0;
+        ASSERT_EQ(CL().clGetProgramInfo(static_cast<cl_program>(mDevice->FindModule(kModule)), CL_PROGRAM_NUM_KERNELS,
+                                        sizeof(count), &count, nullptr),
+                  CL_SUCCESS);
+        EXPECT_EQ(count, kernels);
     }
 }
 

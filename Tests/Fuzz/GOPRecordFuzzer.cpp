@@ -18,11 +18,30 @@ constexpr int kWidth = 48;
 constexpr int kHeight = 16;
 constexpr int kPictures = 4;
 
-FFmpeg::Bytes DamagedStream(Input& input)
+const FFmpeg::Bytes& SoundStream()
 {
     // Without the encoder's long note about itself, where damage would do nothing.
     static const FFmpeg::Bytes sound =
         FFmpeg::MakeStream(kWidth, kHeight, kPictures, "-bsf:v filter_units=remove_types=6");
+    return sound;
+}
+
+/// The pictures of the sound stream in display order, as the ffmpeg program decodes them.
+const std::vector<FFmpeg::Bytes>& SoundPictures()
+{
+    static const std::vector<FFmpeg::Bytes> pictures = FFmpeg::Decode(SoundStream()).mFrames;
+    return pictures;
+}
+
+/// A size that every decoder makes a picture of, within the budget.
+bool IsModest(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= 2 * kWidth && height <= 2 * kWidth;
+}
+
+FFmpeg::Bytes DamagedStream(Input& input)
+{
+    const FFmpeg::Bytes& sound = SoundStream();
     FFmpeg::Bytes stream = sound;
     if (input.Rarely())
         stream.insert(stream.end(), sound.begin(), sound.end());
@@ -72,6 +91,7 @@ const int64_t kMemoryBudget = 1 << 19;
 void Fuzz(const DevicePtr& device, Input& input)
 {
     std::vector<uint8_t> record = DamagedStream(input);
+    const bool isSound = record == SoundStream();
     const GOPRecordHeader header{.mFirstFrameNumber = static_cast<int64_t>(input.Near(input.Rarely() ? INT64_MAX : 0)),
                                  .mRangeFlag = static_cast<uint32_t>(input.Int(0, 1)),
                                  .mMatrixFlag = static_cast<uint32_t>(input.Int(0, 1)),
@@ -81,6 +101,7 @@ void Fuzz(const DevicePtr& device, Input& input)
     std::memcpy(record.data(), &header, sizeof(header));
     const uint64_t size = input.Near(record.size());
     const bool fits = size >= sizeof(header) && header.mPayloadLength <= size - sizeof(header);
+    const bool isWhole = isSound && fits && header.mPayloadLength == SoundStream().size();
     const auto place = static_cast<Place>(input.Int(0, static_cast<int>(Place::kDeviceFrame)));
     const VideoFrameRef source = PlaceRecord(device, place, record, size);
     if (!source)
@@ -91,6 +112,8 @@ void Fuzz(const DevicePtr& device, Input& input)
 
     const DecoderPtr decoder = Decoder::GetDecoder(device);
     std::vector<VideoFrameRef> frames(input.ConsumeIntegralInRange(1, 3));
+    // The frames of a whole sound record, by the place in it of the picture that each asked for.
+    std::vector<std::pair<VideoFrameRef, uint64_t>> named;
     for (VideoFrameRef& frame : frames) {
         const auto numerator =
             static_cast<int64_t>(input.Near(static_cast<uint64_t>(header.mFirstFrameNumber) + input.Int(0, kPictures)));
@@ -109,10 +132,24 @@ void Fuzz(const DevicePtr& device, Input& input)
         Expect(Failed(result) == !frame, "the result and the frame disagree");
         Expect(fits || Failed(result), "a record that does not fit was taken");
         Expect(isReadable || result == kResult_Failure, "a record in device memory was taken");
+        Expect(!isReadable || !fits || !IsModest(width, height) || result == kResult_Success,
+               "a record that the CPU can read was refused");
+        if (isWhole && denominator == 1 && frame)
+            named.emplace_back(frame,
+                               static_cast<uint64_t>(numerator) - static_cast<uint64_t>(header.mFirstFrameNumber));
     }
     for (const VideoFrameRef& frame : frames) {
         if (frame)
             Testing::WaitForPicture(frame);
+    }
+    for (const auto& [frame, index] : named) {
+        const bool isShown = Testing::WaitForPicture(frame);
+        Expect(!isShown || index < kPictures, "a picture that the record lacks was shown");
+        const CRect bounds = frame->GetBounds();
+        Expect(isShown || index >= kPictures || !IsModest(bounds.Width(), bounds.Height()),
+               "a picture of a sound record failed");
+        if (isShown && bounds.Width() == kWidth && bounds.Height() == kHeight)
+            Expect(Testing::ReadDecodedFrame(frame) == SoundPictures().at(index), "another picture was shown");
     }
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -231,6 +233,42 @@ TEST(QueueOnlyOnce, MergesCallsBeforeARunButNotDuringIt)
     once.emplace([] {}, executor);
     EXPECT_FALSE(once->Queue());
     EXPECT_FALSE(once->Queue());
+}
+
+TEST(QueueOnlyOnce, KeepsItsTaskForARunThatHasBegunAndNotForOneThatIsQueued)
+{
+    const auto executor = CreateAsyncThreadedExecutor("Once");
+    std::optional<QueueOnlyOnce> once;
+    const auto makeOnce = [&](const std::function<void()>& body) {
+        auto held = std::make_shared<int>();
+        std::weak_ptr<int> watched = held;
+        once.emplace([held = std::move(held), body] { body(); }, executor);
+        return watched;
+    };
+
+    Gate hasBegun;
+    Gate mayEnd;
+    const std::weak_ptr<int> running = makeOnce([&] {
+        hasBegun.Open();
+        mayEnd.PassThrough();
+    });
+    ASSERT_TRUE(once->Queue());
+    ASSERT_TRUE(hasBegun.PassThrough(kPatienceMs));
+    once.reset();
+    Linger();
+    EXPECT_FALSE(running.expired());
+    mayEnd.Open();
+    executor->Flush();
+    EXPECT_TRUE(running.expired());
+
+    Gate blocked;
+    executor->Post([&] { blocked.PassThrough(); });
+    const std::weak_ptr<int> queued = makeOnce([] { ADD_FAILURE() << "A run began after its object had gone."; });
+    ASSERT_TRUE(once->Queue());
+    once.reset();
+    EXPECT_TRUE(queued.expired());
+    blocked.Open();
+    executor->Flush();
 }
 
 TEST(Gate, TimesOutWhileClosedAndPassesOnceOpened)

@@ -223,6 +223,40 @@ TEST_F(EventPoll, TakesEntriesWhileItWaitsForTheDriver)
     }
 }
 
+TEST_F(EventPoll, AnEntryWithoutAnEventWaitsForWorkEnqueuedWhileAPassMadeItsMarker)
+{
+    ZV_NEEDS_STEERING();
+    if (!IsCUDA())
+        GTEST_SKIP() << "An OpenCL queue that cannot make a marker finishes the later work too.";
+    const DeviceBuffer buffer(mDevice, 16);
+    QueueHold hold(*mDevice);
+    FillWithOpaqueBlack(mDevice, buffer.Get(), 16, kPixelFormat_GPU_BGRA_4444_32f, 0, 0, 1, 1);
+    std::atomic<bool> firstHasRun = false;
+    AddEventPoll(mDevice, {}, [&] { firstHasRun = true; });
+    const uint64_t drains = Simulation::CallCount("cuStreamSynchronize");
+    Simulation::FailCall(1, Simulation::Failure::kOnce, "cuEventRecord");
+    mAccess.reset();
+    // The pass has seen the entry, and waits for the work so far in the place of the marker that it could not make.
+    ASSERT_TRUE(Eventually([&] { return Simulation::CallCount("cuStreamSynchronize") > drains; }, 10s));
+
+    // A caller that enqueues without the exclusive access, which the context that is current on this thread allows.
+    FillWithOpaqueBlack(mDevice, buffer.Get(), 16, kPixelFormat_GPU_BGRA_4444_32f, 0, 0, 1, 1);
+    const EventPtr later = mDevice->GetCommandQueue()->EnqueueMarker();
+    std::atomic<bool> wasLaterComplete = false;
+    std::atomic<bool> secondHasRun = false;
+    AddEventPoll(mDevice, {}, [&] {
+        wasLaterComplete = later->IsComplete();
+        secondHasRun = true;
+    });
+    // Long beside the time that the pass takes after its wait, so that the later work still runs then.
+    Simulation::Set("CUDA_LATENCY_US", 300'000);
+    hold.Release();
+    EXPECT_TRUE(Eventually([&] { return firstHasRun && secondHasRun; }, 10s));
+    EXPECT_TRUE(wasLaterComplete);
+    EXPECT_EQ(Simulation::StopFailing(), "cuEventRecord");
+    Simulation::Set("CUDA_LATENCY_US", 0);
+}
+
 TEST_F(EventPoll, DoesNotSpin)
 {
     const auto never = boost::make_shared<ManualEvent>();

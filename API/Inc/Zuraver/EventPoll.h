@@ -8,8 +8,8 @@
 namespace ZV {
 
 /// Runs `callback` once, after the work of `event` has completed or failed, on the device's executor and under its
-/// exclusive access. An empty event stands for all work enqueued on the device so far. On a device that never had a
-/// context or has been terminated, the callback is dropped. Safe from any thread.
+/// exclusive access. An empty event stands for all work enqueued on the device before the call. On a device that never
+/// had a context or has been terminated, the callback is dropped. Safe from any thread.
 ZV_API void AddEventPoll(const DevicePtr& device, const EventPtr& event, const boost::function<void()>& callback);
 
 /// Runs the callbacks that are due, in the order of their addition. One that throws ends the pass, and those due after

@@ -9,6 +9,10 @@ namespace moxcore::threads {
 
 /// A task that is never in its executor's queue twice. Once this object is gone a queued run does nothing; a run that
 /// has begun goes on, and is not waited for.
+///
+/// The task, with all that it holds, lives while this object does or a run of it goes on, and is destroyed as soon as
+/// neither is so, which may be at the end of a run on the executor's thread. A run that is queued and has not begun
+/// does not keep it. So what the task holds tells whether a run can still begin or go on.
 class ZV_PLATFORM_API QueueOnlyOnce
 {
 public:

@@ -125,7 +125,7 @@ ZV_INLINE bool IsElementInside(uint2 xy, int width, int height, ConversionPixelF
     return (int)xy.x * (IsV210(format) ? kPixelsInV210Group : 2) < width && (int)xy.y < height;
 }
 
-#define ZV_422_KERNELS(format, descriptor)                                                                             \
+#define ZV_422_TO_HUB(format, descriptor)                                                                              \
     ZV_KERNEL(ZV_TO_HUB_KERNEL(format), ZV_PACKED_PARAMETERS, inXY)                                                    \
     {                                                                                                                  \
         const ConversionPixelFormat from = kPixelFormat_##format;                                                      \
@@ -136,7 +136,8 @@ ZV_INLINE bool IsElementInside(uint2 xy, int width, int height, ConversionPixelF
             DecodeV210((const __global uint4*)inSrc + PixelIndex(inSrcPitch, inXY.x, inXY.y), inXY.x, row);            \
         else                                                                                                           \
             DecodePacked(inSrc, inSrcPitch, from, inSrcDeviceFormat, inXY.x, inXY.y, row);                             \
-    }                                                                                                                  \
+    }
+#define ZV_422_FROM_HUB(format, descriptor)                                                                            \
     ZV_KERNEL(ZV_FROM_HUB_KERNEL(format), ZV_PACKED_PARAMETERS, inXY)                                                  \
     {                                                                                                                  \
         const ConversionPixelFormat to = kPixelFormat_##format;                                                        \
@@ -148,5 +149,7 @@ ZV_INLINE bool IsElementInside(uint2 xy, int width, int height, ConversionPixelF
         else                                                                                                           \
             EncodePacked(row, outDest, inDestPitch, to, inDestDeviceFormat, inXY.x, inXY.y);                           \
     }
-ZV_422_INTEGER_FORMATS(ZV_422_KERNELS)
-ZV_422_FLOAT_FORMATS(ZV_422_KERNELS)
+ZV_422_INTEGER_FORMATS(ZV_422_TO_HUB)
+ZV_422_FLOAT_FORMATS(ZV_422_TO_HUB)
+// The float formats are only sources.
+ZV_422_INTEGER_FORMATS(ZV_422_FROM_HUB)
