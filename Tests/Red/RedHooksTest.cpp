@@ -89,6 +89,22 @@ protected:
         EXPECT_EQ(api.m_cudaHostAlloc(nullptr, 512, 0), kCudaErrorInvalidValue);
         EXPECT_EQ(Usage(), 0U);
 
+        // An array is made with exactly the channels asked for, or not at all.
+        const RedCudaChannelFormat made[] = {floats, {{32, 0, 0, 0}, 2}, {{16, 16, 16, 16}, 1}, {{16, 0, 0, 0}, 1}};
+        for (const RedCudaChannelFormat& channels : made) {
+            EXPECT_EQ(api.m_cudaMallocArray(&array, &channels, 8, 4, 0), 0);
+            EXPECT_EQ(api.m_cudaFreeArray(array), 0);
+        }
+        const RedCudaChannelFormat refused[] = {
+            {{8, 8, 0, 0}, 7},     {{8, 8, 8, 8}, 1},     {{16, 16, 16, 16}, 2}, {{32, 32, 32, 32}, 1},
+            {{32, 32, 32, 32}, 0}, {{32, 32, 32, 32}, 3}, {{32, 32, 0, 0}, 2},   {{32, 0, 0, 32}, 2},
+        };
+        for (const RedCudaChannelFormat& channels : refused) {
+            EXPECT_EQ(api.m_cudaMallocArray(&untouched, &channels, 8, 4, 0), kCudaErrorInvalidChannelDescriptor);
+            EXPECT_EQ(untouched, &array);
+        }
+        EXPECT_EQ(Usage(), 0U);
+
         Simulation::FailCall(1, Simulation::Failure::kOnce, "cudaGetDevice");
         EXPECT_EQ(api.m_cudaMalloc(&buffer, 1024), 2);
         EXPECT_FALSE(buffer);

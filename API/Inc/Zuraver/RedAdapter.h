@@ -133,8 +133,9 @@ typedef struct RedCudaExtent
 } RedCudaExtent;
 
 /// Functions of the CUDA runtime. cudaMalloc, cudaMallocArray and cudaHostAlloc draw on the pools of the current
-/// device, and cudaFree, cudaFreeArray and cudaFreeHost take nothing but what those three gave. The rest are the
-/// runtime's own.
+/// device, and cudaFree, cudaFreeArray and cudaFreeHost take nothing but what those three gave. cudaMallocArray makes
+/// one or four channels of 32-bit floats or of 16-bit unsigned integers, as clCreateImage2D does, and answers any other
+/// description with cudaErrorInvalidChannelDescriptor. The rest are the runtime's own.
 typedef struct RedCudaApi
 {
     uint32_t mVersion;
