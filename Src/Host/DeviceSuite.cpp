@@ -1,4 +1,5 @@
 #include "Host/SuiteEntry.h"
+#include "Host/SuiteOffer.h"
 #include "Host/Suites.h"
 #include "Zuraver/CommandQueue.h"
 #include "Zuraver/MemoryManager.h"
@@ -209,19 +210,22 @@ constexpr DaderoGPUDeviceSuite2 kVersion2 = {
     .GetGPUZiroSize = GetGPUZiroSize,
 };
 
+SuiteOffer gVersion1Offer(kDaderoGPUDeviceSuite, 1, &kVersion1);
+SuiteOffer gVersion2Offer(kDaderoGPUDeviceSuite, 2, &kVersion2);
+
 } // namespace
 } // namespace DaderoGPUDeviceSuite
 
 void RegisterDeviceSuites()
 {
-    RN::RegisterSuite(kDaderoGPUDeviceSuite, 1, &DaderoGPUDeviceSuite::kVersion1);
-    RN::RegisterSuite(kDaderoGPUDeviceSuite, 2, &DaderoGPUDeviceSuite::kVersion2);
+    DaderoGPUDeviceSuite::gVersion1Offer.Offer();
+    DaderoGPUDeviceSuite::gVersion2Offer.Offer();
 }
 
 void UnregisterDeviceSuites()
 {
-    RN::UnregisterSuite(kDaderoGPUDeviceSuite, 1);
-    RN::UnregisterSuite(kDaderoGPUDeviceSuite, 2);
+    DaderoGPUDeviceSuite::gVersion1Offer.Withdraw();
+    DaderoGPUDeviceSuite::gVersion2Offer.Withdraw();
 }
 
 } // namespace ZV

@@ -1,10 +1,9 @@
 #include "Host/SuiteEntry.h"
+#include "Host/SuiteOffer.h"
 #include "Host/Suites.h"
 #include "Zuraver/Blur.h"
 #include "Zuraver/Motion.h"
 #include "Zuraver/PixelFormatConvert.h"
-
-#include <RN/Suites.h>
 
 namespace ZV {
 namespace DaderoGPUImageProcessingSuite {
@@ -82,17 +81,19 @@ DaderoResult GaussianBlur(uint32_t index, const void* source, uint32_t sourceRow
 
 constexpr DaderoGPUImageProcessingSuite1 kVersion1 = {PixelFormatConvert, Scale, GaussianBlur};
 
+SuiteOffer gVersion1Offer(kDaderoGPUImageProcessingSuite, 1, &kVersion1);
+
 } // namespace
 } // namespace DaderoGPUImageProcessingSuite
 
 void RegisterImageProcessingSuite()
 {
-    RN::RegisterSuite(kDaderoGPUImageProcessingSuite, 1, &DaderoGPUImageProcessingSuite::kVersion1);
+    DaderoGPUImageProcessingSuite::gVersion1Offer.Offer();
 }
 
 void UnregisterImageProcessingSuite()
 {
-    RN::UnregisterSuite(kDaderoGPUImageProcessingSuite, 1);
+    DaderoGPUImageProcessingSuite::gVersion1Offer.Withdraw();
 }
 
 } // namespace ZV
