@@ -1,3 +1,4 @@
+#include "Device/PerDevice.h"
 #include "Host/SuiteEntry.h"
 #include "Host/SuiteOffer.h"
 #include "Host/Suites.h"
@@ -9,6 +10,9 @@
 #include <IB/Ziro.h>
 #include <RN/Suites.h>
 
+#include <mutex>
+#include <unordered_set>
+
 namespace ZV {
 namespace DaderoGPUDeviceSuite {
 namespace {
@@ -16,6 +20,16 @@ namespace {
 using PoolGetter = MemoryManagerPtr (Device::*)() const;
 constexpr PoolGetter kDevicePool = &Device::GetDeviceMemoryManager;
 constexpr PoolGetter kHostPool = &Device::GetHostMemoryManager;
+
+/// The buffers of one pool that the suite has handed out and that are not yet freed: a plug-in may free only those.
+struct HandedOut
+{
+    std::mutex mMutex;
+    std::unordered_set<const void*> mBuffers;
+};
+
+template <PoolGetter kPool>
+const PerDevice<HandedOut> kHandedOut;
 
 template <typename T>
 DaderoResult Store(T* where, std::type_identity_t<T> value)
@@ -98,12 +112,21 @@ template <PoolGetter kPool>
 DaderoResult Allocate(uint32_t index, size_t bytes, void** buffer)
 {
     return EntryOnDevice(index, buffer && bytes > 0 && AreInSignedRange(bytes), [&](const DevicePtr& device) {
-        void* allocated = (*device.*kPool)()->Allocate(bytes, nullptr);
-        return allocated ? Store(buffer, allocated) : kDaderoResult_OutOfMemory;
+        const MemoryManagerPtr pool = (*device.*kPool)();
+        const auto handedOut = kHandedOut<kPool>.Get(*device);
+        void* allocated = handedOut ? pool->Allocate(bytes, nullptr) : nullptr;
+        if (!allocated)
+            return kDaderoResult_OutOfMemory;
+        {
+            const std::lock_guard lock(handedOut->mMutex);
+            handedOut->mBuffers.insert(allocated);
+        }
+        return Store(buffer, allocated);
     });
 }
 
-/// Freeing needs no access, so a plug-in's clean-up never waits for the device.
+/// Freeing needs no access, so a plug-in's clean-up never waits for the device. What the pool lends to frames, or
+/// hands out later, is not the plug-in's to free.
 template <PoolGetter kPool>
 DaderoResult Free(uint32_t index, void* buffer)
 {
@@ -111,6 +134,14 @@ DaderoResult Free(uint32_t index, void* buffer)
         const MemoryManagerPtr pool = (*device.*kPool)();
         if (!pool)
             return kDaderoResult_Failure;
+        const auto handedOut = kHandedOut<kPool>.Find(*device);
+        if (!handedOut)
+            return kDaderoResult_BadArgument;
+        {
+            const std::lock_guard lock(handedOut->mMutex);
+            if (handedOut->mBuffers.erase(buffer) == 0)
+                return kDaderoResult_BadArgument;
+        }
         pool->Free(buffer, nullptr);
         return kDaderoResult_Success;
     });

@@ -367,5 +367,39 @@ TEST_F(Suites, OnlyDescribeADeviceWithoutAContext)
               std::vector(15, kDaderoResult_Failure));
 }
 
+TEST_F(Suites, FreeOnlyWhatTheyHandedOut)
+{
+    ZiroHand ziro = nullptr;
+    void* pixels = nullptr;
+    size_t bytes = 0;
+    ASSERT_EQ(mOld->CreateGPUZiro(0, 4, 4, 1, 1, 0, &ziro), kDaderoResult_Success);
+    ASSERT_EQ(mOld->GetGPUZiroData(ziro, &pixels), kDaderoResult_Success);
+    ASSERT_EQ(mOld->GetGPUZiroSize(ziro, &bytes), kDaderoResult_Success);
+    void* device = nullptr;
+    void* host = nullptr;
+    ASSERT_EQ(mNew->AllocateDeviceMemory(0, bytes, &device), kDaderoResult_Success);
+    ASSERT_EQ(mNew->AllocateHostMemory(0, bytes, &host), kDaderoResult_Success);
+
+    // A frame's pixels, a buffer of the other pool, and nothing at all.
+    const std::vector<DaderoResult> refused = {
+        mNew->FreeDeviceMemory(0, pixels), mNew->FreeHostMemory(0, pixels),    mNew->FreeDeviceMemory(0, host),
+        mNew->FreeHostMemory(0, device),   mNew->FreeDeviceMemory(0, nullptr), mNew->FreeHostMemory(0, nullptr),
+    };
+    EXPECT_EQ(refused, std::vector(refused.size(), kDaderoResult_BadArgument));
+
+    // So the pools still count them as handed out, and hand them to nobody else.
+    void* next = nullptr;
+    ASSERT_EQ(mNew->AllocateDeviceMemory(0, bytes, &next), kDaderoResult_Success);
+    EXPECT_NE(next, pixels);
+    EXPECT_NE(next, device);
+    IB::DisposeZiro(ziro);
+    for (void* freed : {next, device}) {
+        EXPECT_EQ(mNew->FreeDeviceMemory(0, freed), kDaderoResult_Success);
+        EXPECT_EQ(mNew->FreeDeviceMemory(0, freed), kDaderoResult_BadArgument);
+    }
+    EXPECT_EQ(mNew->FreeHostMemory(0, host), kDaderoResult_Success);
+    EXPECT_EQ(mNew->FreeHostMemory(0, host), kDaderoResult_BadArgument);
+}
+
 } // namespace
 } // namespace ZV::Testing
