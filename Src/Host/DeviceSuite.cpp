@@ -9,6 +9,7 @@
 
 #include <IB/Ziro.h>
 #include <RN/Suites.h>
+#include <moxcore/Threads.h>
 
 #include <mutex>
 #include <unordered_set>
@@ -30,6 +31,16 @@ struct HandedOut
 
 template <PoolGetter kPool>
 const PerDevice<HandedOut> kHandedOut;
+
+/// The levels of a device's exclusive access that a thread took through the suite, which alone its release gives up.
+/// Guarded by that access.
+struct SuiteHolds
+{
+    uint32_t mThread = 0;
+    uint32_t mCount = 0;
+};
+
+const PerDevice<SuiteHolds> kSuiteHolds;
 
 template <typename T>
 DaderoResult Store(T* where, std::type_identity_t<T> value)
@@ -76,16 +87,28 @@ DaderoResult MeetsRequirements(uint32_t index, uint32_t* meets)
 DaderoResult AcquireExclusiveDeviceAccess(uint32_t index)
 {
     return EntryOnDevice(index, true, [](const DevicePtr& device) {
+        const auto holds = kSuiteHolds.Get(*device);
+        if (!holds)
+            return kDaderoResult_Failure;
+        const uint32_t thread = moxcore::threads::GetCurrentThreadID();
+        if (holds->mThread != thread)
+            *holds = {thread, 0};
         device->AcquireExclusiveAccess();
+        ++holds->mCount;
         return kDaderoResult_Success;
     });
 }
 
+/// A host's own hold stays, and so does one that the library takes for a plug-in's call.
 DaderoResult ReleaseExclusiveDeviceAccess(uint32_t index)
 {
     return EntryForListedDevice(index, true, [](const DevicePtr& device) {
         if (!device->CurrentThreadHasExclusiveAccess())
             return kDaderoResult_Failure;
+        const auto holds = kSuiteHolds.Find(*device);
+        if (!holds || holds->mThread != moxcore::threads::GetCurrentThreadID() || holds->mCount == 0)
+            return kDaderoResult_Failure;
+        --holds->mCount;
         device->ReleaseExclusiveAccess();
         return kDaderoResult_Success;
     });

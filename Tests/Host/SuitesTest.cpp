@@ -365,6 +365,23 @@ TEST_F(Suites, OnlyDescribeADeviceWithoutAContext)
     EXPECT_EQ(meets, 0u);
     EXPECT_EQ(std::async(std::launch::async, [&] { return CallWorkingEntries(0); }).get(),
               std::vector(15, kDaderoResult_Failure));
+    // Not even where the thread holds the device by itself.
+    const ExclusiveAccess hostAccess(*GetDevice(0));
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+}
+
+TEST_F(Suites, GiveUpOnlyTheAccessThatThePluginTook)
+{
+    // The host's own hold, which the fixture keeps on this thread, is not the plug-in's to give up.
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+    EXPECT_EQ(mNew->AcquireExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->AcquireExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+    EXPECT_TRUE(mDevice->CurrentThreadHasExclusiveAccess());
+    mAccess.reset();
+    EXPECT_FALSE(mDevice->CurrentThreadHasExclusiveAccess());
 }
 
 TEST_F(Suites, FreeOnlyWhatTheyHandedOut)

@@ -100,7 +100,7 @@ typedef struct DaderoGPUDeviceSuite2
     DaderoResult (*GetDeviceInfo)(uint64_t reserved, uint32_t device, DaderoGPUDeviceInfo* info);
 
     /** Recursive. It makes a CUDA device's context current, and its release gives back that of another device which
-     * the thread holds, as every other entry does. Releasing what the thread does not hold is a failure. */
+     * the thread holds, as every other entry does. Releasing what the thread did not acquire here is a failure. */
     DaderoResult (*AcquireExclusiveDeviceAccess)(uint32_t device);
     DaderoResult (*ReleaseExclusiveDeviceAccess)(uint32_t device);
 
