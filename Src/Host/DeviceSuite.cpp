@@ -200,13 +200,21 @@ DaderoResult CreateGPUZiro1(uint32_t index, uint32_t width, uint32_t height, uin
                           aspectDenominator, fieldType, ziro);
 }
 
-/// Stores what `read` makes of the Ziro's frame, seen as `Interface`.
+/// Stores what `read` makes of the Ziro's frame, seen as `Interface`. A frame whose device has left the list, as at
+/// Terminate, is refused: its index would name another device, and its memory belongs to no context of the list.
 template <typename Interface, typename T, typename Read>
 DaderoResult ReadZiro(ZiroHand ziro, T* where, Read read)
 {
     return Entry(ziro && where, [&] {
-        const ZUZ::InterfaceRef<Interface> frame(IB::GetZiroHandFrameMapping(ziro));
-        return frame ? Store(where, read(*frame)) : kDaderoResult_NotAGPUZiro;
+        const VideoFrameRef mapped = IB::GetZiroHandFrameMapping(ziro);
+        const ZUZ::InterfaceRef<Interface> frame(mapped);
+        const ZUZ::InterfaceRef<ICompletionEventVideoFrame> placed(mapped);
+        if (!frame || !placed)
+            return kDaderoResult_NotAGPUZiro;
+        const DevicePtr device = placed->GetDevice();
+        if (!device || GetDevice(device->GetInfo().mListIndex) != device)
+            return kDaderoResult_BadArgument;
+        return Store(where, read(*frame));
     });
 }
 

@@ -66,5 +66,26 @@ TEST_F(SuitesOnTwoDevices, LeaveThePluginsContextCurrent)
     EXPECT_EQ(Current(), context(0));
 }
 
+TEST_F(SuitesOnTwoDevices, AZiroOfAnEarlierStartLeadsToNoOtherDevice)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInHostMode());
+    ZiroHand ziro = nullptr;
+    ASSERT_EQ(GetDevice(0)->GetFramework(), kDeviceFramework_CUDA);
+    ASSERT_EQ(mSuite->CreateGPUZiro(0, kDaderoPixelFormat_GPU_BGRA_4444_32f, 4, 4, 1, 1, 0, &ziro),
+              kDaderoResult_Success);
+    Stop();
+
+    Initialize(/*useCUDA*/ false, /*useOpenCL*/ true, false, /*hostMode*/ true, nullptr, nullptr);
+    ASSERT_EQ(GetDevice(0)->GetFramework(), kDeviceFramework_OpenCL);
+    uint32_t index = 7;
+    void* data = nullptr;
+    EXPECT_EQ(mSuite->GetGPUZiroDeviceIndex(ziro, &index), kDaderoResult_BadArgument);
+    EXPECT_EQ(mSuite->GetGPUZiroData(ziro, &data), kDaderoResult_BadArgument);
+    EXPECT_EQ(index, 7u);
+    EXPECT_EQ(data, nullptr);
+    Terminate();
+    IB::DisposeZiro(ziro);
+}
+
 } // namespace
 } // namespace ZV::Testing

@@ -418,5 +418,29 @@ TEST_F(Suites, FreeOnlyWhatTheyHandedOut)
     EXPECT_EQ(mNew->FreeHostMemory(0, host), kDaderoResult_BadArgument);
 }
 
+TEST_F(Suites, ZirosOfAnEarlierStartHaveNoDevice)
+{
+    ZiroHand ziro = nullptr;
+    ASSERT_EQ(mOld->CreateGPUZiro(0, 4, 4, 1, 1, 0, &ziro), kDaderoResult_Success);
+    const auto read = [&] {
+        uint32_t index = 7;
+        void* data = this;
+        size_t bytes = 1;
+        const std::vector results = {mOld->GetGPUZiroDeviceIndex(ziro, &index), mOld->GetGPUZiroData(ziro, &data),
+                                     mOld->GetGPUZiroSize(ziro, &bytes)};
+        EXPECT_EQ(index, 7u);
+        EXPECT_EQ(data, this);
+        EXPECT_EQ(bytes, 1u);
+        return results;
+    };
+    mAccess.reset();
+    Stop();
+    EXPECT_EQ(read(), std::vector(3, kDaderoResult_BadArgument));
+    // The device at its place in the new list is another.
+    ASSERT_TRUE(Start(true));
+    EXPECT_EQ(read(), std::vector(3, kDaderoResult_BadArgument));
+    IB::DisposeZiro(ziro);
+}
+
 } // namespace
 } // namespace ZV::Testing

@@ -21,7 +21,8 @@ typedef uint32_t DaderoResult;
 
 #define kDaderoResult_Success 0u
 /** No such device; a null pointer or a zero where one is required; a size or pitch beyond the signed range; a buffer to
- * free that the entry's pool did not hand out through the suite, or that is freed already. */
+ * free that the entry's pool did not hand out through the suite, or that is freed already; a Ziro whose device has left
+ * the list, as at Terminate. */
 #define kDaderoResult_BadArgument 0x80000001u
 #define kDaderoResult_OutOfMemory 0x80000002u
 /** The Ziro is not backed by one of the library's frames of the kind that the entry needs. */
