@@ -182,7 +182,8 @@ DaderoResult Purge(uint32_t index, size_t bytes, size_t* purged)
 DaderoResult CreateGPUZiro2(uint32_t index, VtPixelFormat format, uint32_t width, uint32_t height,
                             uint32_t aspectNumerator, uint32_t aspectDenominator, VtFieldType fieldType, ZiroHand* ziro)
 {
-    const bool isValid = ziro && aspectNumerator > 0 && aspectDenominator > 0 && AreInSignedRange(width, height);
+    const bool isValid = ziro && width > 0 && height > 0 && aspectNumerator > 0 && aspectDenominator > 0 &&
+                         AreInSignedRange(width, height);
     return EntryOnDevice(index, isValid, [&](const DevicePtr& device) {
         VideoFrameRef frame;
         if (Failed(CreateGPUVideoFrame(frame, device, RN::SDKToBEPixelFormat(format), width, height,

@@ -37,8 +37,9 @@ DaderoResult PixelFormatConvert(uint32_t index, const void* source, uint32_t sou
                                 void* destination, uint32_t destinationRowBytes, VtPixelFormat destinationFormat,
                                 uint32_t width, uint32_t height, VtRenderQuality quality)
 {
-    const bool isValid =
-        IsPicture(source, sourceRowBytes, width, height) && IsPicture(destination, destinationRowBytes, width, height);
+    // Unlike a scale or a blur, which draw an empty source as nothing, a conversion has no picture without pixels.
+    const bool isValid = width > 0 && height > 0 && IsPicture(source, sourceRowBytes, width, height) &&
+                         IsPicture(destination, destinationRowBytes, width, height);
     return EntryOnDevice(index, isValid, [&](const DevicePtr& device) {
         return ToSuiteResult(
             ZV::PixelFormatConvert(device, source, sourceRowBytes, RN::SDKToBEPixelFormat(sourceFormat), destination,
