@@ -54,9 +54,15 @@ protected:
             EXPECT_EQ(made.image_channel_data_type, asked.image_channel_data_type);
             EXPECT_EQ(api.m_clReleaseMemObject(image), 0);
         }
+        // What the pool cannot make exactly is refused as the runtime would, and not as a shortage.
         EXPECT_FALSE(create({CL_BGRA, CL_FLOAT}));
+        EXPECT_EQ(error, CL_IMAGE_FORMAT_NOT_SUPPORTED);
         EXPECT_FALSE(create({CL_RGBA, CL_HALF_FLOAT}));
+        EXPECT_EQ(error, CL_IMAGE_FORMAT_NOT_SUPPORTED);
         EXPECT_FALSE(create({CL_RGBA, CL_FLOAT}, 8, 128));
+        EXPECT_EQ(error, CL_INVALID_IMAGE_SIZE);
+        EXPECT_FALSE(api.m_clCreateImage2D(Context(), 0, nullptr, 8, 8, 0, nullptr, &error));
+        EXPECT_EQ(error, CL_INVALID_IMAGE_FORMAT_DESCRIPTOR);
         EXPECT_FALSE(create({CL_RGBA, CL_FLOAT}, (size_t{1} << 32) + 8));
         EXPECT_EQ(error, -4);
     }

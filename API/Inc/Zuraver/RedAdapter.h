@@ -106,7 +106,8 @@ typedef struct RedDebayerJob
 
 /// OpenCL's own functions, apart from these:
 /// - clCreateBuffer reads no host pointer, and no flag but CL_MEM_ALLOC_HOST_PTR. The buffer may be larger than asked.
-/// - clCreateImage2D makes CL_RGBA and CL_R images of CL_FLOAT or CL_UNSIGNED_INT16, with a row pitch of 0.
+/// - clCreateImage2D makes CL_RGBA and CL_R images of CL_FLOAT or CL_UNSIGNED_INT16, with a row pitch of 0, and refuses
+///   any other with the error that OpenCL gives for such a format or pitch.
 /// - clCreateSubBuffer and clReleaseMemObject take only what this table made, and a running job's mDevicePayload.
 typedef struct RedOpenCLApi
 {
