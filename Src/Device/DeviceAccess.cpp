@@ -50,7 +50,7 @@ void Device::AcquireExclusiveAccess()
     }
     if (GetFramework() == kDeviceFramework_CUDA && impl.mContext.mNative) {
         // A plug-in or a host may be in the midst of work on another device, which it goes on with afterwards.
-        if (const CUcontext previous = MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get())))
+        if (CUcontext previous = MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get())))
             impl.mSwitchedContexts.emplace_back(impl.mHoldCount, previous);
     }
 }

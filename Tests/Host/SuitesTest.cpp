@@ -430,8 +430,8 @@ TEST_F(Suites, ZirosOfAnEarlierStartHaveNoDevice)
         uint32_t index = 7;
         void* data = this;
         size_t bytes = 1;
-        const std::vector results = {mOld->GetGPUZiroDeviceIndex(ziro, &index), mOld->GetGPUZiroData(ziro, &data),
-                                     mOld->GetGPUZiroSize(ziro, &bytes)};
+        std::vector results = {mOld->GetGPUZiroDeviceIndex(ziro, &index), mOld->GetGPUZiroData(ziro, &data),
+                               mOld->GetGPUZiroSize(ziro, &bytes)};
         EXPECT_EQ(index, 7u);
         EXPECT_EQ(data, this);
         EXPECT_EQ(bytes, 1u);
