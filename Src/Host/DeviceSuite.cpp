@@ -140,9 +140,12 @@ DaderoResult Allocate(uint32_t index, size_t bytes, void** buffer)
         void* allocated = handedOut ? pool->Allocate(bytes, nullptr) : nullptr;
         if (!allocated)
             return kDaderoResult_OutOfMemory;
-        {
+        try {
             const std::lock_guard lock(handedOut->mMutex);
             handedOut->mBuffers.insert(allocated);
+        } catch (...) {
+            pool->Free(allocated, nullptr);
+            throw;
         }
         return Store(buffer, allocated);
     });
