@@ -1,18 +1,36 @@
 #include "Device/DeviceImpl.h"
+#include "Device/DeviceList.h"
 #include "Device/DeviceLockSuspension.h"
 #include "Drivers/CUDA.h"
 #include "Support/Diagnostics.h"
 
 #include <moxcore/Threads.h>
 
+#include <algorithm>
+
 namespace ZV {
 namespace {
 
-void MakeCurrent(CUcontext context)
+/// Returns the context that was current before, when it was another.
+CUcontext MakeCurrent(CUcontext context)
 {
     CUcontext current = nullptr;
-    if (CUDA().cuCtxGetCurrent(&current) != CUDA_SUCCESS || current != context)
-        CallWithSecondTry(CUDA().cuCtxSetCurrent, context);
+    const bool isKnown = CUDA().cuCtxGetCurrent(&current) == CUDA_SUCCESS;
+    if (isKnown && current == context)
+        return nullptr;
+    CallWithSecondTry(CUDA().cuCtxSetCurrent, context);
+    return isKnown ? current : nullptr;
+}
+
+/// Whether `context` is that of a listed device which the calling thread holds, and so lives at least as long as the
+/// hold. Any other may have been destroyed since, or be about to be.
+bool IsHeldContext(void* context)
+{
+    const std::vector<DevicePtr> devices = GetDevices();
+    return std::any_of(devices.begin(), devices.end(), [&](const DevicePtr& device) {
+        return device->GetFramework() == kDeviceFramework_CUDA && device->GetContextHandle() == context &&
+               device->CurrentThreadHasExclusiveAccess();
+    });
 }
 
 } // namespace
@@ -30,8 +48,11 @@ void Device::AcquireExclusiveAccess()
         ++impl.mHoldCount;
         impl.mOwner = thread;
     }
-    if (GetFramework() == kDeviceFramework_CUDA && impl.mContext.mNative)
-        MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get()));
+    if (GetFramework() == kDeviceFramework_CUDA && impl.mContext.mNative) {
+        // A plug-in or a host may be in the midst of work on another device, which it goes on with afterwards.
+        if (CUcontext previous = MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get())))
+            impl.mSwitchedContexts.emplace_back(impl.mHoldCount, previous);
+    }
 }
 
 void Device::ReleaseExclusiveAccess()
@@ -47,6 +68,12 @@ void Device::ReleaseExclusiveAccess()
         impl.mDeviceMemoryMonitor.Update();
         impl.mHostMemoryMonitor.Update();
     });
+    // Only the owner changes the hold count, so it reads it without the lock.
+    if (!impl.mSwitchedContexts.empty() && impl.mSwitchedContexts.back().first == impl.mHoldCount) {
+        if (void* previous = impl.mSwitchedContexts.back().second; IsHeldContext(previous))
+            CallWithSecondTry(CUDA().cuCtxSetCurrent, static_cast<CUcontext>(previous));
+        impl.mSwitchedContexts.pop_back();
+    }
 
     const std::lock_guard lock(impl.mAccessMutex);
     if (--impl.mHoldCount == 0) {

@@ -11,6 +11,9 @@
 
 #include <boost/smart_ptr/enable_shared_from_this.hpp>
 
+#include <utility>
+#include <vector>
+
 namespace ZV {
 
 /// What a device works with.
@@ -74,6 +77,9 @@ struct DeviceImpl : boost::enable_shared_from_this<DeviceImpl>
     uint32_t mHoldCount = 0;
     std::atomic<uint32_t> mOwner = 0;       ///< Written under mAccessMutex. 0 while the device is free.
     std::atomic<uint32_t> mWaiterCount = 0; ///< Those who wait for mAccessMutex itself included.
+    /// The owner's alone: the levels of its hold that switched from another CUDA context, and that context, which the
+    /// release of the level makes current again when it belongs to a device that the owner holds.
+    std::vector<std::pair<uint32_t, void*>> mSwitchedContexts;
 
     std::mutex mExecutorMutex;
     moxcore::threads::AsyncExecutorPtr mExecutor;

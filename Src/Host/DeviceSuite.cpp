@@ -1,4 +1,6 @@
+#include "Device/PerDevice.h"
 #include "Host/SuiteEntry.h"
+#include "Host/SuiteOffer.h"
 #include "Host/Suites.h"
 #include "Zuraver/CommandQueue.h"
 #include "Zuraver/MemoryManager.h"
@@ -7,6 +9,10 @@
 
 #include <IB/Ziro.h>
 #include <RN/Suites.h>
+#include <moxcore/Threads.h>
+
+#include <mutex>
+#include <unordered_set>
 
 namespace ZV {
 namespace DaderoGPUDeviceSuite {
@@ -15,6 +21,26 @@ namespace {
 using PoolGetter = MemoryManagerPtr (Device::*)() const;
 constexpr PoolGetter kDevicePool = &Device::GetDeviceMemoryManager;
 constexpr PoolGetter kHostPool = &Device::GetHostMemoryManager;
+
+/// The buffers of one pool that the suite has handed out and that are not yet freed: a plug-in may free only those.
+struct HandedOut
+{
+    std::mutex mMutex;
+    std::unordered_set<const void*> mBuffers;
+};
+
+template <PoolGetter kPool>
+const PerDevice<HandedOut> kHandedOut;
+
+/// The levels of a device's exclusive access that a thread took through the suite, which alone its release gives up.
+/// Guarded by that access.
+struct SuiteHolds
+{
+    uint32_t mThread = 0;
+    uint32_t mCount = 0;
+};
+
+const PerDevice<SuiteHolds> kSuiteHolds;
 
 template <typename T>
 DaderoResult Store(T* where, std::type_identity_t<T> value)
@@ -61,16 +87,28 @@ DaderoResult MeetsRequirements(uint32_t index, uint32_t* meets)
 DaderoResult AcquireExclusiveDeviceAccess(uint32_t index)
 {
     return EntryOnDevice(index, true, [](const DevicePtr& device) {
+        const auto holds = kSuiteHolds.Get(*device);
+        if (!holds)
+            return kDaderoResult_Failure;
+        const uint32_t thread = moxcore::threads::GetCurrentThreadID();
+        if (holds->mThread != thread)
+            *holds = {thread, 0};
         device->AcquireExclusiveAccess();
+        ++holds->mCount;
         return kDaderoResult_Success;
     });
 }
 
+/// A host's own hold stays, and so does one that the library takes for a plug-in's call.
 DaderoResult ReleaseExclusiveDeviceAccess(uint32_t index)
 {
     return EntryForListedDevice(index, true, [](const DevicePtr& device) {
         if (!device->CurrentThreadHasExclusiveAccess())
             return kDaderoResult_Failure;
+        const auto holds = kSuiteHolds.Find(*device);
+        if (!holds || holds->mThread != moxcore::threads::GetCurrentThreadID() || holds->mCount == 0)
+            return kDaderoResult_Failure;
+        --holds->mCount;
         device->ReleaseExclusiveAccess();
         return kDaderoResult_Success;
     });
@@ -97,12 +135,24 @@ template <PoolGetter kPool>
 DaderoResult Allocate(uint32_t index, size_t bytes, void** buffer)
 {
     return EntryOnDevice(index, buffer && bytes > 0 && AreInSignedRange(bytes), [&](const DevicePtr& device) {
-        void* allocated = (*device.*kPool)()->Allocate(bytes, nullptr);
-        return allocated ? Store(buffer, allocated) : kDaderoResult_OutOfMemory;
+        const MemoryManagerPtr pool = (*device.*kPool)();
+        const auto handedOut = kHandedOut<kPool>.Get(*device);
+        void* allocated = handedOut ? pool->Allocate(bytes, nullptr) : nullptr;
+        if (!allocated)
+            return kDaderoResult_OutOfMemory;
+        try {
+            const std::lock_guard lock(handedOut->mMutex);
+            handedOut->mBuffers.insert(allocated);
+        } catch (...) {
+            pool->Free(allocated, nullptr);
+            throw;
+        }
+        return Store(buffer, allocated);
     });
 }
 
-/// Freeing needs no access, so a plug-in's clean-up never waits for the device.
+/// Freeing needs no access, so a plug-in's clean-up never waits for the device. What the pool lends to frames, or
+/// hands out later, is not the plug-in's to free.
 template <PoolGetter kPool>
 DaderoResult Free(uint32_t index, void* buffer)
 {
@@ -110,6 +160,14 @@ DaderoResult Free(uint32_t index, void* buffer)
         const MemoryManagerPtr pool = (*device.*kPool)();
         if (!pool)
             return kDaderoResult_Failure;
+        const auto handedOut = kHandedOut<kPool>.Find(*device);
+        if (!handedOut)
+            return kDaderoResult_BadArgument;
+        {
+            const std::lock_guard lock(handedOut->mMutex);
+            if (handedOut->mBuffers.erase(buffer) == 0)
+                return kDaderoResult_BadArgument;
+        }
         pool->Free(buffer, nullptr);
         return kDaderoResult_Success;
     });
@@ -127,7 +185,8 @@ DaderoResult Purge(uint32_t index, size_t bytes, size_t* purged)
 DaderoResult CreateGPUZiro2(uint32_t index, VtPixelFormat format, uint32_t width, uint32_t height,
                             uint32_t aspectNumerator, uint32_t aspectDenominator, VtFieldType fieldType, ZiroHand* ziro)
 {
-    const bool isValid = ziro && aspectNumerator > 0 && aspectDenominator > 0 && AreInSignedRange(width, height);
+    const bool isValid = ziro && width > 0 && height > 0 && aspectNumerator > 0 && aspectDenominator > 0 &&
+                         AreInSignedRange(width, height);
     return EntryOnDevice(index, isValid, [&](const DevicePtr& device) {
         VideoFrameRef frame;
         if (Failed(CreateGPUVideoFrame(frame, device, RN::SDKToBEPixelFormat(format), width, height,
@@ -145,13 +204,21 @@ DaderoResult CreateGPUZiro1(uint32_t index, uint32_t width, uint32_t height, uin
                           aspectDenominator, fieldType, ziro);
 }
 
-/// Stores what `read` makes of the Ziro's frame, seen as `Interface`.
+/// Stores what `read` makes of the Ziro's frame, seen as `Interface`. A frame whose device has left the list, as at
+/// Terminate, is refused: its index would name another device, and its memory belongs to no context of the list.
 template <typename Interface, typename T, typename Read>
 DaderoResult ReadZiro(ZiroHand ziro, T* where, Read read)
 {
     return Entry(ziro && where, [&] {
-        const ZUZ::InterfaceRef<Interface> frame(IB::GetZiroHandFrameMapping(ziro));
-        return frame ? Store(where, read(*frame)) : kDaderoResult_NotAGPUZiro;
+        const VideoFrameRef mapped = IB::GetZiroHandFrameMapping(ziro);
+        const ZUZ::InterfaceRef<Interface> frame(mapped);
+        const ZUZ::InterfaceRef<ICompletionEventVideoFrame> placed(mapped);
+        if (!frame || !placed)
+            return kDaderoResult_NotAGPUZiro;
+        const DevicePtr device = placed->GetDevice();
+        if (!device || GetDevice(device->GetInfo().mListIndex) != device)
+            return kDaderoResult_BadArgument;
+        return Store(where, read(*frame));
     });
 }
 
@@ -209,19 +276,22 @@ constexpr DaderoGPUDeviceSuite2 kVersion2 = {
     .GetGPUZiroSize = GetGPUZiroSize,
 };
 
+SuiteOffer gVersion1Offer(kDaderoGPUDeviceSuite, 1, &kVersion1);
+SuiteOffer gVersion2Offer(kDaderoGPUDeviceSuite, 2, &kVersion2);
+
 } // namespace
 } // namespace DaderoGPUDeviceSuite
 
 void RegisterDeviceSuites()
 {
-    RN::RegisterSuite(kDaderoGPUDeviceSuite, 1, &DaderoGPUDeviceSuite::kVersion1);
-    RN::RegisterSuite(kDaderoGPUDeviceSuite, 2, &DaderoGPUDeviceSuite::kVersion2);
+    DaderoGPUDeviceSuite::gVersion1Offer.Offer();
+    DaderoGPUDeviceSuite::gVersion2Offer.Offer();
 }
 
 void UnregisterDeviceSuites()
 {
-    RN::UnregisterSuite(kDaderoGPUDeviceSuite, 1);
-    RN::UnregisterSuite(kDaderoGPUDeviceSuite, 2);
+    DaderoGPUDeviceSuite::gVersion1Offer.Withdraw();
+    DaderoGPUDeviceSuite::gVersion2Offer.Withdraw();
 }
 
 } // namespace ZV

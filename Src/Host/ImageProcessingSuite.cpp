@@ -1,10 +1,9 @@
 #include "Host/SuiteEntry.h"
+#include "Host/SuiteOffer.h"
 #include "Host/Suites.h"
 #include "Zuraver/Blur.h"
 #include "Zuraver/Motion.h"
 #include "Zuraver/PixelFormatConvert.h"
-
-#include <RN/Suites.h>
 
 namespace ZV {
 namespace DaderoGPUImageProcessingSuite {
@@ -38,8 +37,9 @@ DaderoResult PixelFormatConvert(uint32_t index, const void* source, uint32_t sou
                                 void* destination, uint32_t destinationRowBytes, VtPixelFormat destinationFormat,
                                 uint32_t width, uint32_t height, VtRenderQuality quality)
 {
-    const bool isValid =
-        IsPicture(source, sourceRowBytes, width, height) && IsPicture(destination, destinationRowBytes, width, height);
+    // Unlike a scale or a blur, which draw an empty source as nothing, a conversion has no picture without pixels.
+    const bool isValid = width > 0 && height > 0 && IsPicture(source, sourceRowBytes, width, height) &&
+                         IsPicture(destination, destinationRowBytes, width, height);
     return EntryOnDevice(index, isValid, [&](const DevicePtr& device) {
         return ToSuiteResult(
             ZV::PixelFormatConvert(device, source, sourceRowBytes, RN::SDKToBEPixelFormat(sourceFormat), destination,
@@ -82,17 +82,19 @@ DaderoResult GaussianBlur(uint32_t index, const void* source, uint32_t sourceRow
 
 constexpr DaderoGPUImageProcessingSuite1 kVersion1 = {PixelFormatConvert, Scale, GaussianBlur};
 
+SuiteOffer gVersion1Offer(kDaderoGPUImageProcessingSuite, 1, &kVersion1);
+
 } // namespace
 } // namespace DaderoGPUImageProcessingSuite
 
 void RegisterImageProcessingSuite()
 {
-    RN::RegisterSuite(kDaderoGPUImageProcessingSuite, 1, &DaderoGPUImageProcessingSuite::kVersion1);
+    DaderoGPUImageProcessingSuite::gVersion1Offer.Offer();
 }
 
 void UnregisterImageProcessingSuite()
 {
-    RN::UnregisterSuite(kDaderoGPUImageProcessingSuite, 1);
+    DaderoGPUImageProcessingSuite::gVersion1Offer.Withdraw();
 }
 
 } // namespace ZV

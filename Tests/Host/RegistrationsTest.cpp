@@ -2,6 +2,8 @@
 
 #include "Fixtures.h"
 
+#include <RN/Suites.h>
+#include <Zuraver/Suites.h>
 #include <moxscripting/ScriptObject.h>
 #include <moxunittesting/Test.h>
 
@@ -37,6 +39,36 @@ TEST_F(Registrations, TheScriptObjectsCountFollowsTheLibrary)
     EXPECT_EQ(count(), IsProfile("none") ? 0u : 1u);
     Stop();
     EXPECT_EQ(count(), 0u);
+}
+
+TEST_F(Registrations, AHostsOwnSuitesStayItsOwn)
+{
+    const DaderoGPUDeviceSuite2 devices{};
+    const DaderoGPUImageProcessingSuite1 images{};
+    const struct
+    {
+        const char* mName;
+        int32_t mVersion;
+        const void* mTable;
+    } mine[] = {{kDaderoGPUDeviceSuite, 2, &devices}, {kDaderoGPUImageProcessingSuite, 1, &images}};
+    for (const auto& suite : mine)
+        ASSERT_TRUE(RN::RegisterSuite(suite.mName, suite.mVersion, suite.mTable));
+    const auto expectTheHostsTables = [&] {
+        for (const auto& suite : mine)
+            EXPECT_EQ(RN::FindSuite(suite.mName, suite.mVersion), suite.mTable) << suite.mName;
+    };
+
+    Start(true);
+    expectTheHostsTables();
+    EXPECT_NE(RN::FindSuite(kDaderoGPUDeviceSuite, 1), nullptr);
+    const std::vector<std::string> traces = TakeTraces();
+    EXPECT_EQ(CountContaining(traces, "already has version 2 of the suite \"" kDaderoGPUDeviceSuite "\""), 1u);
+    EXPECT_EQ(CountContaining(traces, "already has version 1 of the suite \"" kDaderoGPUImageProcessingSuite "\""), 1u);
+    Stop();
+    expectTheHostsTables();
+    EXPECT_EQ(RN::FindSuite(kDaderoGPUDeviceSuite, 1), nullptr);
+    for (const auto& suite : mine)
+        RN::UnregisterSuite(suite.mName, suite.mVersion);
 }
 
 TEST_F(Registrations, TheSelfTestsPassAndDescribeTheDevices)

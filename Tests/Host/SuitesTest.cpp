@@ -332,10 +332,14 @@ TEST_F(Suites, RefuseBadArguments)
         mOld->AllocateDeviceMemory(0, 0, &buffer),
         mOld->AllocateHostMemory(0, SIZE_MAX, &buffer),
         mOld->CreateGPUZiro(0, kTooLarge, 1, 1, 1, 0, &ziro),
+        mOld->CreateGPUZiro(0, 0, 1, 1, 1, 0, &ziro),
+        mNew->CreateGPUZiro(0, kFloat, 1, 0, 1, 1, 0, &ziro),
         mOld->CreateGPUZiro(0, 1, 1, 1, 0, 0, &ziro),
         mOld->CreateGPUZiro(0, 1, 1, 1, 1, 0, nullptr),
         mOld->GetGPUZiroData(nullptr, &buffer),
         mImages->PixelFormatConvert(0, buffer, kTooLarge, kFloat, buffer, 16, kFloat, 1, 1, 0),
+        mImages->PixelFormatConvert(0, buffer, 16, kFloat, buffer, 16, kFloat, 0, 0, 0),
+        mImages->PixelFormatConvert(0, buffer, 16, kFloat, buffer, 16, kFloat, 1, 0, 0),
         mImages->Scale(0, buffer, 16, 1, 1, buffer, 0, 1, 1, kFloat, 1, 1, 0),
         mImages->GaussianBlur(0, buffer, 16, 1, 1, buffer, 16, 1, kTooLarge, kFloat, 1, 1, 0, 1, 1),
     };
@@ -365,6 +369,81 @@ TEST_F(Suites, OnlyDescribeADeviceWithoutAContext)
     EXPECT_EQ(meets, 0u);
     EXPECT_EQ(std::async(std::launch::async, [&] { return CallWorkingEntries(0); }).get(),
               std::vector(15, kDaderoResult_Failure));
+    // Not even where the thread holds the device by itself.
+    const ExclusiveAccess hostAccess(*GetDevice(0));
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+}
+
+TEST_F(Suites, GiveUpOnlyTheAccessThatThePluginTook)
+{
+    // The host's own hold, which the fixture keeps on this thread, is not the plug-in's to give up.
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+    EXPECT_EQ(mNew->AcquireExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->AcquireExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+    EXPECT_TRUE(mDevice->CurrentThreadHasExclusiveAccess());
+    mAccess.reset();
+    EXPECT_FALSE(mDevice->CurrentThreadHasExclusiveAccess());
+}
+
+TEST_F(Suites, FreeOnlyWhatTheyHandedOut)
+{
+    ZiroHand ziro = nullptr;
+    void* pixels = nullptr;
+    size_t bytes = 0;
+    ASSERT_EQ(mOld->CreateGPUZiro(0, 4, 4, 1, 1, 0, &ziro), kDaderoResult_Success);
+    ASSERT_EQ(mOld->GetGPUZiroData(ziro, &pixels), kDaderoResult_Success);
+    ASSERT_EQ(mOld->GetGPUZiroSize(ziro, &bytes), kDaderoResult_Success);
+    void* device = nullptr;
+    void* host = nullptr;
+    ASSERT_EQ(mNew->AllocateDeviceMemory(0, bytes, &device), kDaderoResult_Success);
+    ASSERT_EQ(mNew->AllocateHostMemory(0, bytes, &host), kDaderoResult_Success);
+
+    // A frame's pixels, a buffer of the other pool, and nothing at all.
+    const std::vector<DaderoResult> refused = {
+        mNew->FreeDeviceMemory(0, pixels), mNew->FreeHostMemory(0, pixels),    mNew->FreeDeviceMemory(0, host),
+        mNew->FreeHostMemory(0, device),   mNew->FreeDeviceMemory(0, nullptr), mNew->FreeHostMemory(0, nullptr),
+    };
+    EXPECT_EQ(refused, std::vector(refused.size(), kDaderoResult_BadArgument));
+
+    // So the pools still count them as handed out, and hand them to nobody else.
+    void* next = nullptr;
+    ASSERT_EQ(mNew->AllocateDeviceMemory(0, bytes, &next), kDaderoResult_Success);
+    EXPECT_NE(next, pixels);
+    EXPECT_NE(next, device);
+    IB::DisposeZiro(ziro);
+    for (void* freed : {next, device}) {
+        EXPECT_EQ(mNew->FreeDeviceMemory(0, freed), kDaderoResult_Success);
+        EXPECT_EQ(mNew->FreeDeviceMemory(0, freed), kDaderoResult_BadArgument);
+    }
+    EXPECT_EQ(mNew->FreeHostMemory(0, host), kDaderoResult_Success);
+    EXPECT_EQ(mNew->FreeHostMemory(0, host), kDaderoResult_BadArgument);
+}
+
+TEST_F(Suites, ZirosOfAnEarlierStartHaveNoDevice)
+{
+    ZiroHand ziro = nullptr;
+    ASSERT_EQ(mOld->CreateGPUZiro(0, 4, 4, 1, 1, 0, &ziro), kDaderoResult_Success);
+    const auto read = [&] {
+        uint32_t index = 7;
+        void* data = this;
+        size_t bytes = 1;
+        std::vector results = {mOld->GetGPUZiroDeviceIndex(ziro, &index), mOld->GetGPUZiroData(ziro, &data),
+                               mOld->GetGPUZiroSize(ziro, &bytes)};
+        EXPECT_EQ(index, 7u);
+        EXPECT_EQ(data, this);
+        EXPECT_EQ(bytes, 1u);
+        return results;
+    };
+    mAccess.reset();
+    Stop();
+    EXPECT_EQ(read(), std::vector(3, kDaderoResult_BadArgument));
+    // The device at its place in the new list is another.
+    ASSERT_TRUE(Start(true));
+    EXPECT_EQ(read(), std::vector(3, kDaderoResult_BadArgument));
+    IB::DisposeZiro(ziro);
 }
 
 } // namespace

@@ -54,9 +54,15 @@ protected:
             EXPECT_EQ(made.image_channel_data_type, asked.image_channel_data_type);
             EXPECT_EQ(api.m_clReleaseMemObject(image), 0);
         }
+        // What the pool cannot make exactly is refused as the runtime would, and not as a shortage.
         EXPECT_FALSE(create({CL_BGRA, CL_FLOAT}));
+        EXPECT_EQ(error, CL_IMAGE_FORMAT_NOT_SUPPORTED);
         EXPECT_FALSE(create({CL_RGBA, CL_HALF_FLOAT}));
+        EXPECT_EQ(error, CL_IMAGE_FORMAT_NOT_SUPPORTED);
         EXPECT_FALSE(create({CL_RGBA, CL_FLOAT}, 8, 128));
+        EXPECT_EQ(error, CL_INVALID_IMAGE_SIZE);
+        EXPECT_FALSE(api.m_clCreateImage2D(Context(), 0, nullptr, 8, 8, 0, nullptr, &error));
+        EXPECT_EQ(error, CL_INVALID_IMAGE_FORMAT_DESCRIPTOR);
         EXPECT_FALSE(create({CL_RGBA, CL_FLOAT}, (size_t{1} << 32) + 8));
         EXPECT_EQ(error, -4);
     }
@@ -87,6 +93,22 @@ protected:
         EXPECT_EQ(api.m_cudaMallocArray(nullptr, &floats, 8, 8, 0), kCudaErrorInvalidValue);
         EXPECT_EQ(api.m_cudaMalloc(nullptr, 1024), kCudaErrorInvalidValue);
         EXPECT_EQ(api.m_cudaHostAlloc(nullptr, 512, 0), kCudaErrorInvalidValue);
+        EXPECT_EQ(Usage(), 0U);
+
+        // An array is made with exactly the channels asked for, or not at all.
+        const RedCudaChannelFormat made[] = {floats, {{32, 0, 0, 0}, 2}, {{16, 16, 16, 16}, 1}, {{16, 0, 0, 0}, 1}};
+        for (const RedCudaChannelFormat& channels : made) {
+            EXPECT_EQ(api.m_cudaMallocArray(&array, &channels, 8, 4, 0), 0);
+            EXPECT_EQ(api.m_cudaFreeArray(array), 0);
+        }
+        const RedCudaChannelFormat refused[] = {
+            {{8, 8, 0, 0}, 7},     {{8, 8, 8, 8}, 1},     {{16, 16, 16, 16}, 2}, {{32, 32, 32, 32}, 1},
+            {{32, 32, 32, 32}, 0}, {{32, 32, 32, 32}, 3}, {{32, 32, 0, 0}, 2},   {{32, 0, 0, 32}, 2},
+        };
+        for (const RedCudaChannelFormat& channels : refused) {
+            EXPECT_EQ(api.m_cudaMallocArray(&untouched, &channels, 8, 4, 0), kCudaErrorInvalidChannelDescriptor);
+            EXPECT_EQ(untouched, &array);
+        }
         EXPECT_EQ(Usage(), 0U);
 
         Simulation::FailCall(1, Simulation::Failure::kOnce, "cudaGetDevice");

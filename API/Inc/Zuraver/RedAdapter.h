@@ -106,7 +106,8 @@ typedef struct RedDebayerJob
 
 /// OpenCL's own functions, apart from these:
 /// - clCreateBuffer reads no host pointer, and no flag but CL_MEM_ALLOC_HOST_PTR. The buffer may be larger than asked.
-/// - clCreateImage2D makes CL_RGBA and CL_R images of CL_FLOAT or CL_UNSIGNED_INT16, with a row pitch of 0.
+/// - clCreateImage2D makes CL_RGBA and CL_R images of CL_FLOAT or CL_UNSIGNED_INT16, with a row pitch of 0, and refuses
+///   any other with the error that OpenCL gives for such a format or pitch.
 /// - clCreateSubBuffer and clReleaseMemObject take only what this table made, and a running job's mDevicePayload.
 typedef struct RedOpenCLApi
 {
@@ -133,8 +134,9 @@ typedef struct RedCudaExtent
 } RedCudaExtent;
 
 /// Functions of the CUDA runtime. cudaMalloc, cudaMallocArray and cudaHostAlloc draw on the pools of the current
-/// device, and cudaFree, cudaFreeArray and cudaFreeHost take nothing but what those three gave. The rest are the
-/// runtime's own.
+/// device, and cudaFree, cudaFreeArray and cudaFreeHost take nothing but what those three gave. cudaMallocArray makes
+/// one or four channels of 32-bit floats or of 16-bit unsigned integers, as clCreateImage2D does, and answers any other
+/// description with cudaErrorInvalidChannelDescriptor. The rest are the runtime's own.
 typedef struct RedCudaApi
 {
     uint32_t mVersion;

@@ -20,7 +20,9 @@
 typedef uint32_t DaderoResult;
 
 #define kDaderoResult_Success 0u
-/** No such device; a null pointer or a zero where one is required; a size or pitch beyond the signed range. */
+/** No such device; a null pointer or a zero where one is required; a size or pitch beyond the signed range; a buffer to
+ * free that the entry's pool did not hand out through the suite, or that is freed already; a Ziro whose device has left
+ * the list, as at Terminate. */
 #define kDaderoResult_BadArgument 0x80000001u
 #define kDaderoResult_OutOfMemory 0x80000002u
 /** The Ziro is not backed by one of the library's frames of the kind that the entry needs. */
@@ -98,7 +100,8 @@ typedef struct DaderoGPUDeviceSuite2
     DaderoResult (*GetDeviceCount)(uint32_t* count);
     DaderoResult (*GetDeviceInfo)(uint64_t reserved, uint32_t device, DaderoGPUDeviceInfo* info);
 
-    /** Recursive. It makes a CUDA device's context current. Releasing what the thread does not hold is a failure. */
+    /** Recursive. It makes a CUDA device's context current, and its release gives back that of another device which
+     * the thread holds, as every other entry does. Releasing what the thread did not acquire here is a failure. */
     DaderoResult (*AcquireExclusiveDeviceAccess)(uint32_t device);
     DaderoResult (*ReleaseExclusiveDeviceAccess)(uint32_t device);
 

@@ -52,12 +52,25 @@ int RedCudaHostAlloc(void** memory, size_t size, unsigned)
                   [&](const Device& device) { return AllocateRedBuffer(device, size, true); });
 }
 
+/// Whether the pool makes arrays of exactly these channels: one or four, of 32-bit floats or 16-bit unsigned integers.
+bool HasRedImageFormat(const RedCudaChannelFormat& channels)
+{
+    const int bits = channels.mBits[0];
+    const bool isFour = channels.mBits[1] == bits && channels.mBits[2] == bits && channels.mBits[3] == bits;
+    const bool isOne = channels.mBits[1] == 0 && channels.mBits[2] == 0 && channels.mBits[3] == 0;
+    return (isOne || isFour) && ((bits == 32 && channels.mKind == kCudaChannelFormatKindFloat) ||
+                                 (bits == 16 && channels.mKind == kCudaChannelFormatKindUnsigned));
+}
+
 int RedCudaMallocArray(void** array, const RedCudaChannelFormat* channels, size_t width, size_t height, unsigned flags)
 {
     if (!channels)
         return kCudaErrorInvalidValue;
+    // Another layout would have the kit read and write its texels wrongly.
+    if (!HasRedImageFormat(*channels))
+        return kCudaErrorInvalidChannelDescriptor;
     const PixelFormat format = GetRedImageFormat(channels->mBits[1] == 0, channels->mBits[0] == 16,
-                                                 channels->mKind != kCudaChannelFormatKindUnsigned);
+                                                 channels->mKind == kCudaChannelFormatKindFloat);
     const uint32_t poolFlags = flags & kCudaArraySurfaceLoadStore ? kAllocationFlag_Surface : 0;
     return Create(array, RedFamily::kArray,
                   [&](const Device& device) { return AllocateRedImage(device, width, height, format, poolFlags); });

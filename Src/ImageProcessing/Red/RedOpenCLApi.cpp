@@ -35,17 +35,31 @@ cl_mem RedCLCreateBuffer(cl_context context, cl_mem_flags flags, size_t size, vo
     });
 }
 
+/// What the runtime would answer a request that the pool cannot meet exactly, or CL_SUCCESS.
+cl_int CheckRedImageRequest(const cl_image_format* format, size_t rowPitch)
+{
+    if (!format)
+        return CL_INVALID_IMAGE_FORMAT_DESCRIPTOR;
+    if (rowPitch != 0)
+        return CL_INVALID_IMAGE_SIZE;
+    const bool isOrderKnown = format->image_channel_order == CL_R || format->image_channel_order == CL_RGBA;
+    const bool isTypeKnown =
+        format->image_channel_data_type == CL_FLOAT || format->image_channel_data_type == CL_UNSIGNED_INT16;
+    return isOrderKnown && isTypeKnown ? CL_SUCCESS : CL_IMAGE_FORMAT_NOT_SUPPORTED;
+}
+
 cl_mem RedCLCreateImage2D(cl_context context, cl_mem_flags, const cl_image_format* format, size_t width, size_t height,
                           size_t rowPitch, void*, cl_int* error)
 {
-    return Create(context, error, [&](const Device& device) -> RedMemory {
-        if (!format || rowPitch != 0)
-            return {};
+    // Not as a shortage, which a kit might try to overcome by freeing memory.
+    if (const cl_int refusal = CheckRedImageRequest(format, rowPitch); refusal != CL_SUCCESS) {
+        if (error)
+            *error = refusal;
+        return nullptr;
+    }
+    return Create(context, error, [&](const Device& device) {
         const bool hasOneChannel = format->image_channel_order == CL_R;
         const bool isFloat = format->image_channel_data_type == CL_FLOAT;
-        if ((!hasOneChannel && format->image_channel_order != CL_RGBA) ||
-            (!isFloat && format->image_channel_data_type != CL_UNSIGNED_INT16))
-            return {};
         return AllocateRedImage(device, width, height, GetRedImageFormat(hasOneChannel, !isFloat, isFloat), 0);
     });
 }
