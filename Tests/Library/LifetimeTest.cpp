@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <moxcore/DynamicLibrary.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #define CALL(module, function, ...) (module).Find<decltype(&(function))>(#function)(__VA_ARGS__)
@@ -57,6 +59,13 @@ TEST(Lifetime, AHostExitsWithoutTerminate)
         std::exit(isBusy ? kOwnStatus : EXIT_FAILURE);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child exits with kernels running. A helper thread of the CUDA simulator that has just run its last block is
+    // joined a moment later, and ThreadSanitizer would report it as leaked. The child is a new process, which reads
+    // its options afresh.
+    if (const char* options = std::getenv("TSAN_OPTIONS")) {
+        static std::string setting = "TSAN_OPTIONS=" + std::string(options) + ":report_thread_leaks=0";
+        putenv(setting.data());
+    }
     // The delays catch the preload, which the release of the device has started, at different points.
     for (const int delay : {0, 3, 20})
         EXPECT_EXIT(exitAfter(std::chrono::milliseconds(delay)), ::testing::ExitedWithCode(kOwnStatus), "") << delay;
