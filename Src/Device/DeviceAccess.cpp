@@ -7,6 +7,7 @@
 #include <moxcore/Threads.h>
 
 #include <algorithm>
+#include <new>
 
 namespace ZV {
 namespace {
@@ -50,8 +51,13 @@ void Device::AcquireExclusiveAccess()
     }
     if (GetFramework() == kDeviceFramework_CUDA && impl.mContext.mNative) {
         // A plug-in or a host may be in the midst of work on another device, which it goes on with afterwards.
-        if (CUcontext previous = MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get())))
-            impl.mSwitchedContexts.emplace_back(impl.mHoldCount, previous);
+        if (CUcontext previous = MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get()))) {
+            // Without the memory to remember it, that context is not given back; the hold itself stays whole.
+            try {
+                impl.mSwitchedContexts.emplace_back(impl.mHoldCount, previous);
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
 }
 

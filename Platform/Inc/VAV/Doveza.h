@@ -79,8 +79,8 @@ public:
     ///
     /// `speed` runs from 1, the best quality, to kFastestSpeed. `level` is the H.264 level times ten. Bit rates are in
     /// Mbit/s. For each of these 0 leaves the choice to the encoder, and so does a `maxBitRate` at or below a variable
-    /// `bitRate`. A `frameRate` of 0 stands for 30, and a `keyFrameInterval` of 0 for one second, rounded to the nearest
-    /// picture. `reserved` has no effect.
+    /// `bitRate`. A `frameRate` of 0 stands for 30, and a `keyFrameInterval` of 0 for one second, rounded to the
+    /// nearest picture. `reserved` has no effect.
     TXError Initialize(TXColorSpace colorSpace, TXCodecType codec, uint32_t speed, uint32_t level,
                        const moxcore::U16String& outputPath, TXRateControl rateControl, uint32_t width, uint32_t height,
                        float bitRate, float maxBitRate, float frameRate, TXFieldType fieldType,
