@@ -5,7 +5,6 @@
 #include "Decoder/DecoderExit.h"
 #include "Device/DeviceContext.h"
 #include "Device/PerDevice.h"
-#include "Library/ProcessExit.h"
 #include "Zuraver/FrameCache.h"
 #include "Zuraver/MemoryManager.h"
 
@@ -153,11 +152,11 @@ size_t Decoder::OnMemoryPurge(const boost::weak_ptr<Device>& weakDevice, size_t 
     return memory ? memory->GetFrameCache().Purge(kPurgeEverything) : 0;
 }
 
-void SettleDecoderForExit(const Device& device)
+void SettleDecoderForExit(const Device& device, std::chrono::milliseconds patience)
 {
     if (const auto decoders = kDecoders.Find(device)) {
         for (const DecoderBasePtr& decoder : decoders->GetAll())
-            decoder->TerminateWithin(kExitPatience);
+            decoder->TerminateWithin(patience);
     }
 }
 

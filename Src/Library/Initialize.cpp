@@ -18,6 +18,7 @@
 #include <IB/VideoFrameSupport.h>
 #include <moxcore/Immortal.h>
 
+#include <exception>
 #include <list>
 #include <memory>
 #include <thread>
@@ -45,13 +46,21 @@ bool IsAccelerationDisabled()
 }
 
 /// Runs `work` on a thread of its own, and waits at most `limit` for it. A thread that takes longer is left to run.
+/// Without a thread to be had, `work` runs on this one, unbounded, rather than not at all.
 void RunWithin(std::chrono::milliseconds limit, void (*work)())
 {
-    const auto isDone = std::make_shared<moxcore::threads::Gate>();
-    std::thread thread([work, isDone] {
+    std::shared_ptr<moxcore::threads::Gate> isDone;
+    std::thread thread;
+    try {
+        isDone = std::make_shared<moxcore::threads::Gate>();
+        thread = std::thread([work, isDone] {
+            work();
+            isDone->Open();
+        });
+    } catch (const std::exception&) {
         work();
-        isDone->Open();
-    });
+        return;
+    }
     // What the thread runs after opening the gate is code of this library, which may be unloaded once this returns.
     if (isDone->PassThrough(limit.count()))
         thread.join();
@@ -66,7 +75,7 @@ void SettleForProcessExit()
     // A host thread that is stuck in an encoder holds it, and would hold up the exit for ever.
     RunWithin(kExitPatience, EncoderManager::DeleteInstance);
     for (const DevicePtr& device : GetDevices()) {
-        SettleDecoderForExit(*device);
+        SettleDecoderForExit(*device, kExitPatience);
         SettleForExit(*device);
     }
 }
