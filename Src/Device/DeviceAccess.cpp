@@ -1,6 +1,7 @@
 #include "Device/DeviceImpl.h"
 #include "Device/DeviceList.h"
 #include "Device/DeviceLockSuspension.h"
+#include "Device/NativeContext.h"
 #include "Drivers/CUDA.h"
 #include "Support/Diagnostics.h"
 
@@ -23,10 +24,13 @@ CUcontext MakeCurrent(CUcontext context)
     return isKnown ? current : nullptr;
 }
 
-/// Whether `context` is that of a listed device which the calling thread holds, and so lives at least as long as the
-/// hold. Any other may have been destroyed since, or be about to be.
-bool IsHeldContext(void* context)
+/// Whether `context`, which a hold replaced, may be made current again. One that the library never made, such as a
+/// plug-in's own, is its maker's to keep alive. One of a device's lives at least as long as the calling thread holds
+/// that device; any other may have been destroyed since, or be about to be.
+bool MayGiveBack(void* context)
 {
+    if (!IsMadeForADevice(context))
+        return true;
     const std::vector<DevicePtr> devices = GetDevices();
     return std::any_of(devices.begin(), devices.end(), [&](const DevicePtr& device) {
         return device->GetFramework() == kDeviceFramework_CUDA && device->GetContextHandle() == context &&
@@ -76,7 +80,7 @@ void Device::ReleaseExclusiveAccess()
     });
     // Only the owner changes the hold count, so it reads it without the lock.
     if (!impl.mSwitchedContexts.empty() && impl.mSwitchedContexts.back().first == impl.mHoldCount) {
-        if (void* previous = impl.mSwitchedContexts.back().second; IsHeldContext(previous))
+        if (void* previous = impl.mSwitchedContexts.back().second; MayGiveBack(previous))
             CallWithSecondTry(CUDA().cuCtxSetCurrent, static_cast<CUcontext>(previous));
         impl.mSwitchedContexts.pop_back();
     }

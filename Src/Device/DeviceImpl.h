@@ -78,7 +78,7 @@ struct DeviceImpl : boost::enable_shared_from_this<DeviceImpl>
     std::atomic<uint32_t> mOwner = 0;       ///< Written under mAccessMutex. 0 while the device is free.
     std::atomic<uint32_t> mWaiterCount = 0; ///< Those who wait for mAccessMutex itself included.
     /// The owner's alone: the levels of its hold that switched from another CUDA context, and that context, which the
-    /// release of the level makes current again when it belongs to a device that the owner holds.
+    /// release of the level makes current again when the library did not make it or the owner holds its device.
     std::vector<std::pair<uint32_t, void*>> mSwitchedContexts;
 
     std::mutex mExecutorMutex;

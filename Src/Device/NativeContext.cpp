@@ -6,9 +6,12 @@
 #include "Support/Diagnostics.h"
 
 #include <CL/cl_gl.h>
+#include <moxcore/Immortal.h>
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <unordered_set>
 
 namespace ZV {
 namespace {
@@ -47,6 +50,19 @@ cl_context_properties ToProperty(void* handle)
     return reinterpret_cast<cl_context_properties>(handle);
 }
 
+/// Every CUDA context made for a device, kept after it is destroyed: a thread may still have it current.
+struct MadeContexts
+{
+    std::mutex mMutex;
+    std::unordered_set<void*> mContexts;
+};
+
+MadeContexts& GetMadeContexts()
+{
+    static moxcore::utility::Immortal<MadeContexts> contexts;
+    return *contexts;
+}
+
 } // namespace
 
 DriverHandle<void*> CreateCUDAContext(DeviceImpl& device, bool tryOpenGL)
@@ -61,7 +77,21 @@ DriverHandle<void*> CreateCUDAContext(DeviceImpl& device, bool tryOpenGL)
     const CUresult result =
         device.mSharesWithOpenGL ? CUDA_SUCCESS : CUDA().cuCtxCreate(&context, CU_CTX_SCHED_YIELD, ordinal);
     ZV_ASSERT(result == CUDA_SUCCESS, kSetUpFunction, "Context creation failure: " << GetCUDAResultName(result));
-    return result == CUDA_SUCCESS ? Own(context, CUDA().cuCtxDestroy) : nullptr;
+    if (result != CUDA_SUCCESS)
+        return nullptr;
+    // Without room in the record, the context is destroyed again.
+    DriverHandle<void*> handle = Own(context, CUDA().cuCtxDestroy);
+    MadeContexts& made = GetMadeContexts();
+    const std::lock_guard lock(made.mMutex);
+    made.mContexts.insert(context);
+    return handle;
+}
+
+bool IsMadeForADevice(void* context)
+{
+    MadeContexts& made = GetMadeContexts();
+    const std::lock_guard lock(made.mMutex);
+    return made.mContexts.contains(context);
 }
 
 DriverHandle<void*> CreateOpenCLContext(DeviceImpl& device, bool tryOpenGL)

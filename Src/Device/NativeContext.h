@@ -9,6 +9,10 @@ namespace ZV {
 /// Leaves the context current.
 DriverHandle<void*> CreateCUDAContext(DeviceImpl& device, bool tryOpenGL);
 
+/// Whether CreateCUDAContext made `context`, in this start or an earlier one: such a context lives only as long as its
+/// device keeps it, while one that the library never made is its maker's. Safe from any thread.
+bool IsMadeForADevice(void* context);
+
 DriverHandle<void*> CreateOpenCLContext(DeviceImpl& device, bool tryOpenGL);
 
 } // namespace ZV

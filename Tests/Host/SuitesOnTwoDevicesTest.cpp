@@ -64,6 +64,15 @@ TEST_F(SuitesOnTwoDevices, LeaveThePluginsContextCurrent)
     // Where none was current before, the device's stays.
     EXPECT_EQ(mSuite->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
     EXPECT_EQ(Current(), context(0));
+
+    // A context of the plug-in's own is given back too.
+    CUcontext own = nullptr;
+    ASSERT_EQ(CUDA().cuCtxCreate(&own, 0, 0), CUDA_SUCCESS);
+    EXPECT_EQ(mSuite->AllocateDeviceMemory(1, 64, &buffer), kDaderoResult_Success);
+    EXPECT_EQ(Current(), own);
+    EXPECT_EQ(mSuite->FreeDeviceMemory(1, buffer), kDaderoResult_Success);
+    EXPECT_EQ(Current(), own);
+    EXPECT_EQ(CUDA().cuCtxDestroy(own), CUDA_SUCCESS);
 }
 
 TEST_F(SuitesOnTwoDevices, AZiroOfAnEarlierStartLeadsToNoOtherDevice)

@@ -93,8 +93,9 @@ public:
     ZV_API MemoryManagerPtr GetHostMemoryManager() const;
 
     /// Blocks until the calling thread holds the device, and makes a CUDA device's context current. Recursive. Where
-    /// that replaced the context of another device that the thread holds, the release of the same level makes that one
-    /// current again; otherwise the device's context stays current after the release.
+    /// that replaced a context that the library did not make, or that of another device that the thread holds, the
+    /// release of the same level makes that one current again; otherwise the device's context stays current after the
+    /// release.
     ZV_API void AcquireExclusiveAccess();
     /// Gives up one level. A release by a thread that holds none raises an assertion and changes nothing.
     ZV_API void ReleaseExclusiveAccess();

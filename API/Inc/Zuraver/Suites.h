@@ -100,8 +100,9 @@ typedef struct DaderoGPUDeviceSuite2
     DaderoResult (*GetDeviceCount)(uint32_t* count);
     DaderoResult (*GetDeviceInfo)(uint64_t reserved, uint32_t device, DaderoGPUDeviceInfo* info);
 
-    /** Recursive. It makes a CUDA device's context current, and its release gives back that of another device which
-     * the thread holds, as every other entry does. Releasing what the thread did not acquire here is a failure. */
+    /** Recursive. It makes a CUDA device's context current, and its release gives back the one that was current
+     * before, as every other entry does, if that is the plug-in's own or that of another device which the thread
+     * holds. Releasing what the thread did not acquire here is a failure. */
     DaderoResult (*AcquireExclusiveDeviceAccess)(uint32_t device);
     DaderoResult (*ReleaseExclusiveDeviceAccess)(uint32_t device);
 
