@@ -35,8 +35,8 @@ inline constexpr Result kResult_SurfaceNotRegistered = static_cast<Result>(0xa04
 inline constexpr Result kResult_BitstreamBufferNotCreated = static_cast<Result>(0xa043001f);
 inline constexpr Result kResult_UnknownResourceType = static_cast<Result>(0xa0430021);
 inline constexpr Result kResult_UploadFailed = static_cast<Result>(0xa0430022);
-/// The driver could not hand over a picture. It and the pictures in flight with it, which may refer to it, are lost;
-/// what came before is whole, and the stream goes on from an IDR picture.
+/// The driver could not hand over a picture, which is lost. The rest of the stream is whole: the pictures that may
+/// refer to it are coded again from an IDR picture on.
 inline constexpr Result kResult_PicturesLost = static_cast<Result>(0xa0430023);
 
 inline constexpr const char* kNVCodecCategory = "NVidiaH264Codec";

@@ -129,6 +129,7 @@ Result Session::Configure()
 
 Result Session::AllocateIOBuffers()
 {
+    mUncollected.reserve(kBufferCount);
     const CUDAContextScope scope(mContext.get());
     Result result = ToResult(scope.GetResult());
     for (t_encodeBuffer& buffer : mBuffers) {

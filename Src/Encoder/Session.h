@@ -4,6 +4,8 @@
 #include "Encoder/StreamBuffer.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace ZV {
 
@@ -12,6 +14,15 @@ namespace ZV {
 class Session
 {
 public:
+    /// A picture that a surface holds, as it was given to the encoder.
+    struct t_source
+    {
+        uint64_t mTimestamp = 0; ///< Counts the session's pictures in the order that they were given.
+        uint32_t mWidth = 0;
+        uint32_t mHeight = 0;
+        NV_ENC_PIC_STRUCT mPictureStruct = NV_ENC_PIC_STRUCT_FRAME;
+    };
+
     /// What one picture needs while it is in flight. The handles are released from the last to the first.
     struct t_encodeBuffer
     {
@@ -24,6 +35,10 @@ public:
         DriverHandle<NV_ENC_OUTPUT_PTR> mBitstream;
         DriverHandle<NV_ENC_REGISTERED_PTR> mRegistration;
         DriverHandle<NV_ENC_INPUT_PTR> mMappedInput; ///< Empty unless the picture is in flight.
+        /// The picture on the surface, kept until the surface is written over, so that it can be coded again after a
+        /// loss. With B-pictures a buffer's bitstream may be another picture's, so the picture may still be to come
+        /// out when its buffer is collected.
+        std::optional<t_source> mSource;
     };
 
     Session(Service& service, int deviceIndex) : mService(service), mDeviceIndex(deviceIndex) {}
@@ -44,13 +59,14 @@ public:
                        StreamBuffer::Overflow overflow = {});
 
     /// Submits a picture, and waits only when all buffers are in flight. After a failure this picture is not in the
-    /// stream, and the stream can go on. Only kResult_OutputBufferTooSmall and kResult_PicturesLost mean that an
-    /// earlier picture is lost, and only after the first can the stream not go on.
+    /// stream, and the stream can go on. Only kResult_OutputBufferTooSmall means that an earlier picture is lost, and
+    /// that the stream cannot go on. An earlier picture whose bitstream cannot be collected is lost alone, which
+    /// EncodeEnd tells.
     Result EncodeFrame(uint32_t width, uint32_t height, const uint8_t* const* planes, const int32_t* pitches,
                        NV_ENC_PIC_STRUCT pictureStruct, InputFormat format);
 
     /// Collects the pictures in flight, and gives the start record with the bitstream; nothing on failure, but for
-    /// kResult_PicturesLost, which gives what came before the loss.
+    /// kResult_PicturesLost, which gives every picture of the stream but those whose bitstream could not be collected.
     Result EncodeEnd(std::span<const uint8_t>& outStream);
 
     /// Converts a picture of the host, or one of float BGRA pixels in device memory, into the buffer's surface. The
@@ -69,7 +85,7 @@ private:
     Result AttachToEncoder(t_encodeBuffer& buffer);
     void FreeIOBuffers();
 
-    Result Submit(t_encodeBuffer& buffer, NV_ENC_PIC_PARAMS& picture);
+    Result Submit(t_encodeBuffer& buffer, const t_source& source);
     Result EncodePicture(NV_ENC_PIC_PARAMS& picture);
     Result Reset(NV_ENC_PIC_PARAMS& picture);
     Result ProcessBuffer();
@@ -78,6 +94,8 @@ private:
     Result Flush();
     Result DiscardPending();
     Result GoOnAfterLoss();
+    void CodeAgain();
+    bool IsUncollected(uint64_t timestamp) const;
 
     /// Own, for an object of the encoder, which must outlive it. `release` is an entry point of the driver.
     template <typename Release>
@@ -103,6 +121,12 @@ private:
     StreamParameters mStream;
     StreamBuffer mOutput;
     bool mIsFirstPicture = false;
+    bool mArePicturesLost = false; ///< Since the stream began, for their bitstream could not be collected.
+
+    uint64_t mNextTimestamp = 0;
+    /// The pictures in flight whose bitstream has not come out, oldest first, and the newest that has.
+    std::vector<uint64_t> mUncollected;
+    std::optional<uint64_t> mNewestCollected;
 
     // A ring. A buffer counts as pending only once the encoder has taken its picture, or collecting it would hang.
     std::array<t_encodeBuffer, kBufferCount> mBuffers;

@@ -3,7 +3,9 @@
 #include "Encoder/NVENCDiagnostics.h"
 #include "Encoder/Session.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace ZV {
@@ -76,6 +78,9 @@ Result Session::EncodeStart(std::span<uint8_t> output, const StreamParameters& p
     mStream = parameters;
     mOutput = StreamBuffer(output, parameters, std::move(overflow));
     mIsFirstPicture = true;
+    mArePicturesLost = false;
+    mUncollected.clear();
+    mNewestCollected.reset();
     return kResult_Success;
 }
 
@@ -85,31 +90,31 @@ Result Session::EncodeFrame(uint32_t width, uint32_t height, const uint8_t* cons
     const CUDAContextScope scope(mContext.get());
     if (scope.GetResult() != CUDA_SUCCESS)
         return ToResult(scope.GetResult());
-    if (mPendingCount == kBufferCount) {
-        if (const Result result = ProcessBuffer(); Failed(result))
-            return result == kResult_PicturesLost ? GoOnAfterLoss() : result;
+    // Going on after a loss may fill every buffer again.
+    while (mPendingCount == kBufferCount) {
+        Result result = ProcessBuffer();
+        if (result == kResult_PicturesLost)
+            result = GoOnAfterLoss();
+        if (Failed(result))
+            return result;
     }
 
     t_encodeBuffer& buffer = mBuffers[(mOldest + mPendingCount) % kBufferCount];
+    buffer.mSource.reset();
     if (const Result result = FillInputFrame(buffer, width, height, planes, pitches, format); Failed(result))
         return result;
-
-    auto picture = MakeVersioned<NV_ENC_PIC_PARAMS>();
-    picture.inputWidth = width;
-    picture.inputHeight = height;
-    picture.pictureStruct = pictureStruct;
-    if (mStream.mFrameCount < mConfig.gopLength)
-        picture.encodePicFlags |= NV_ENC_PIC_FLAG_FORCEIDR;
-    if (const Result result = Reset(picture); Failed(result))
+    const t_source source{mNextTimestamp, width, height, pictureStruct};
+    if (const Result result = Submit(buffer, source); Failed(result))
         return result;
-    return Submit(buffer, picture);
+    ++mNextTimestamp;
+    return kResult_Success;
 }
 
 Result Session::EncodeEnd(std::span<const uint8_t>& outStream)
 {
     Result result = Flush();
-    if (result == kResult_PicturesLost)
-        result = GoOnAfterLoss();
+    if (!Failed(result) && mArePicturesLost)
+        result = kResult_PicturesLost;
     outStream = Failed(result) && result != kResult_PicturesLost ? std::span<const uint8_t>() : mOutput.Finish();
     return result;
 }
@@ -144,8 +149,18 @@ Result Session::Reset(NV_ENC_PIC_PARAMS& picture)
     return kResult_Success;
 }
 
-Result Session::Submit(t_encodeBuffer& buffer, NV_ENC_PIC_PARAMS& picture)
+Result Session::Submit(t_encodeBuffer& buffer, const t_source& source)
 {
+    auto picture = MakeVersioned<NV_ENC_PIC_PARAMS>();
+    picture.inputWidth = source.mWidth;
+    picture.inputHeight = source.mHeight;
+    picture.pictureStruct = source.mPictureStruct;
+    picture.inputTimeStamp = source.mTimestamp;
+    if (mStream.mFrameCount < mConfig.gopLength)
+        picture.encodePicFlags |= NV_ENC_PIC_FLAG_FORCEIDR;
+    if (const Result result = Reset(picture); Failed(result))
+        return result;
+
     // When the mapping fails, the encoder refuses the picture for its lack of input.
     auto mapping = MakeVersioned<NV_ENC_MAP_INPUT_RESOURCE>();
     mapping.registeredResource = buffer.mRegistration.get();
@@ -161,8 +176,10 @@ Result Session::Submit(t_encodeBuffer& buffer, NV_ENC_PIC_PARAMS& picture)
         return result;
 
     buffer.mMappedInput = std::move(input);
+    buffer.mSource = source;
     ++mPendingCount;
     mIsFirstPicture = false;
+    mUncollected.push_back(source.mTimestamp);
     return kResult_Success;
 }
 
@@ -192,6 +209,8 @@ Result Session::ProcessBuffer()
         return kResult_PicturesLost;
     }
 
+    std::erase(mUncollected, lock.outputTimeStamp);
+    mNewestCollected = std::max(mNewestCollected.value_or(0), lock.outputTimeStamp);
     const bool fits = mOutput.Append({static_cast<const uint8_t*>(lock.bitstreamBufferPtr), lock.bitstreamSizeInBytes});
     const NVENCSTATUS status = mDriver->nvEncUnlockBitstream(mEncoder.get(), buffer.mBitstream.get());
     RetireOldest();
@@ -225,20 +244,72 @@ Result Session::Flush()
         return kResult_Success;
     const CUDAContextScope scope(mContext.get());
     Result result = scope.GetResult() == CUDA_SUCCESS ? SendEndOfStream() : ToResult(scope.GetResult());
-    while (mPendingCount > 0 && !Failed(result))
+    while (mPendingCount > 0 && !Failed(result)) {
         result = ProcessBuffer();
+        // The pictures coded again after a loss may be held back as well.
+        if (result == kResult_PicturesLost && !Failed(result = GoOnAfterLoss()))
+            result = SendEndOfStream();
+    }
     return result;
 }
 
-/// After a picture that is lost, the pictures in flight go too, for they may refer to it. The next is an IDR picture.
-/// Returns kResult_PicturesLost, or the failure that leaves the stream unable to go on.
+/// After a picture whose bitstream cannot be collected, which is lost alone. Returns kResult_Success, or the failure
+/// that leaves the stream unable to go on.
 Result Session::GoOnAfterLoss()
 {
+    mArePicturesLost = true;
+    // A B-picture comes out after the reference that follows it, and in this set-up no picture refers to one. So while
+    // a picture from before the newest that came out is still to come, the lost one is the first of those, and the
+    // rest can stay.
+    if (!mUncollected.empty() && mNewestCollected && mUncollected.front() < *mNewestCollected) {
+        mUncollected.erase(mUncollected.begin());
+        return kResult_Success;
+    }
+
+    // Otherwise the pictures in flight may refer to the lost one. They come out of the encoder without it, and are
+    // coded again from their surfaces.
+    for (t_encodeBuffer& buffer : mBuffers) {
+        if (buffer.mSource && !IsUncollected(buffer.mSource->mTimestamp))
+            buffer.mSource.reset();
+    }
     StreamBuffer kept = std::exchange(mOutput, StreamBuffer());
     const Result result = DiscardPending();
     mOutput = std::move(kept);
+    if (Failed(result))
+        return kResult_OutputBufferTooSmall;
+    CodeAgain();
+    return kResult_Success;
+}
+
+/// Codes again, in the order that they were given and from an IDR picture on, the pictures that came out while the
+/// encoder was drained after a loss. Those that did not come out are lost; so is one that the encoder now refuses.
+void Session::CodeAgain()
+{
+    for (t_encodeBuffer& buffer : mBuffers) {
+        if (buffer.mSource && IsUncollected(buffer.mSource->mTimestamp))
+            buffer.mSource.reset();
+    }
+    mUncollected.clear();
+
+    // Nothing is in flight, so the ring starts anew. The buffers are only swapped, so that no handle is released.
+    const auto isEarlier = [](const t_encodeBuffer& a, const t_encodeBuffer& b) {
+        return a.mSource && (!b.mSource || a.mSource->mTimestamp < b.mSource->mTimestamp);
+    };
+    for (auto place = mBuffers.begin(); place != mBuffers.end(); ++place)
+        std::iter_swap(place, std::min_element(place, mBuffers.end(), isEarlier));
+    mOldest = 0;
     mIsFirstPicture = true;
-    return Failed(result) ? kResult_OutputBufferTooSmall : kResult_PicturesLost;
+    for (size_t index = 0; index < kBufferCount && mBuffers[index].mSource; ++index) {
+        std::swap(mBuffers[mPendingCount], mBuffers[index]);
+        t_encodeBuffer& buffer = mBuffers[mPendingCount];
+        const t_source source = *std::exchange(buffer.mSource, std::nullopt);
+        std::ignore = Submit(buffer, source);
+    }
+}
+
+bool Session::IsUncollected(uint64_t timestamp) const
+{
+    return std::ranges::find(mUncollected, timestamp) != mUncollected.end();
 }
 
 Result Session::DiscardPending()

@@ -300,32 +300,46 @@ TEST_F(NVIDIAEncoder, ReportsAPictureThatFailsAndTakesItAtTheNextTry)
     ExpectFileHolds(20);
 }
 
-TEST_F(NVIDIAEncoder, LosesOnlyWhatIsInFlightWithAPictureThatCannotBeCollected)
+TEST_F(NVIDIAEncoder, LosesOnlyAPictureThatCannotBeCollected)
 {
-    const auto expectFileShows = [&](const std::vector<int>& pictures) {
-        const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
-        ASSERT_EQ(video.mFrames.size(), pictures.size());
-        for (size_t i = 0; i < pictures.size(); ++i)
-            EXPECT_GE(FFmpeg::PSNR(video.mFrames[i], mClip.NV12(pictures[i])), kMinPSNR) << "picture " << pictures[i];
+    struct Case
+    {
+        const char* mWhat;
+        int mLost;
+        int mPictures;
+        const char* mTypes; ///< Of the pictures in the file, in the order shown.
+        std::string mUnits; ///< As NALUnits gives them.
     };
-    // The bitstreams come as I0 P3 B1 B2 P6 B4 B5, and the driver can never hand over that of picture 2, the fourth.
-    // The five in flight after it may refer to it.
-    Simulation::Set("NVENC_OVERSIZED_PICTURE", 2);
-    ASSERT_EQ(StartStream(), kResult_Success);
-    EncodePictures(9);
-    // This call collects it. Picture 9 is then given again.
-    EXPECT_EQ(mClip.Encode(*mEncoder, 9), kResult_EncoderFailure);
-    EncodePictures(11, 9);
-    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
-    EXPECT_EQ(NALUnits(FFmpeg::ReadFile(mPath)), "SPInnSPI" + std::string(10, 'n'));
-    expectFileShows({0, 1, 3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+    // Without a loss, the bitstreams come as I0 P3 B1 B2 P6 B4 B5 P9, in buffers taken one after the other, and an
+    // IDR picture begins each group of 15.
+    const Case cases[] = {
+        {"a B-picture, to which no picture refers, goes alone", 2, 20, "IBPBBPBBPBBPBPIBBPP",
+         "SPI" + std::string(13, 'n') + "SPInnnn"},
+        {"a P-picture, to which the pictures in flight after it may refer: they are coded again", 3, 20,
+         "IIBBPBBPBBPBBPBPIBP", "SPISPI" + std::string(14, 'n') + "SPInn"},
+        {"the first IDR picture", 0, 20, "IBBPBBPBBPBBPBPIBBP", "SPI" + std::string(14, 'n') + "SPInnn"},
+        {"a P-picture met at the end of the stream", 6, 9, "IBBPIBBP", "SPInnnSPInnn"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mWhat);
+        // A new size resets the encoder, whose pictures are then counted anew.
+        mClip.mWidth += 16;
+        Simulation::Set("NVENC_OVERSIZED_PICTURE", test.mLost);
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(test.mPictures);
+        EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
 
-    // The same at the end of a stream. A new size resets the encoder, whose pictures are counted anew.
-    mClip.mWidth += 16;
-    ASSERT_EQ(StartStream(), kResult_Success);
-    EncodePictures(9);
-    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
-    expectFileShows({0, 1, 3});
+        // ffprobe fails on any error that it meets in decoding.
+        EXPECT_EQ(Probe("frame=pict_type"), test.mTypes);
+        EXPECT_EQ(NALUnits(FFmpeg::ReadFile(mPath)), test.mUnits);
+        const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
+        ASSERT_EQ(video.mFrames.size(), test.mPictures - 1);
+        for (int number = 0, shown = 0; number < test.mPictures; ++number) {
+            if (number != test.mLost) {
+                EXPECT_GE(FFmpeg::PSNR(video.mFrames[shown++], mClip.NV12(number)), kMinPSNR) << "picture " << number;
+            }
+        }
+    }
 }
 
 TEST_F(NVIDIAEncoder, TakesThePictureThatEndsAUnitWhenTheNextIsRefused)
