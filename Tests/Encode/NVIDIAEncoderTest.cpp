@@ -5,6 +5,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -19,6 +20,18 @@ class NVIDIAEncoder : public EncoderTest
 {
 protected:
     void SetUp() override { StartWith(kHwEncoderType_NV); }
+
+    /// Expects the file to show the first `count` pictures of the clip in their order, but for those `lost`.
+    void ExpectFileShowsAllBut(int count, const std::set<int>& lost) const
+    {
+        const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
+        ASSERT_EQ(video.mFrames.size(), count - lost.size());
+        for (int number = 0, shown = 0; number < count; ++number) {
+            if (!lost.contains(number)) {
+                EXPECT_GE(FFmpeg::PSNR(video.mFrames[shown++], mClip.NV12(number)), kMinPSNR) << "picture " << number;
+            }
+        }
+    }
 };
 
 /// A letter for each NAL unit of the parameter sets and the slices, with Annex B's start codes: S and P for the
@@ -332,14 +345,32 @@ TEST_F(NVIDIAEncoder, LosesOnlyAPictureThatCannotBeCollected)
         // ffprobe fails on any error that it meets in decoding.
         EXPECT_EQ(Probe("frame=pict_type"), test.mTypes);
         EXPECT_EQ(NALUnits(FFmpeg::ReadFile(mPath)), test.mUnits);
-        const FFmpeg::Video video = FFmpeg::Decode(FFmpeg::ReadFile(mPath));
-        ASSERT_EQ(video.mFrames.size(), test.mPictures - 1);
-        for (int number = 0, shown = 0; number < test.mPictures; ++number) {
-            if (number != test.mLost) {
-                EXPECT_GE(FFmpeg::PSNR(video.mFrames[shown++], mClip.NV12(number)), kMinPSNR) << "picture " << number;
-            }
-        }
+        ExpectFileShowsAllBut(test.mPictures, {test.mLost});
     }
+}
+
+TEST_F(NVIDIAEncoder, LosesWhatCannotBeCodedAgainAfterALoss)
+{
+    // Picture 3 is lost, and the call for picture 7 meets the loss. It ends the stream that the encoder holds, which
+    // is the first submission, and then gives pictures 1, 2, 4, 5 and 6 again.
+    Simulation::Set("NVENC_OVERSIZED_PICTURE", 3);
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(7);
+    Simulation::FailCall(2, Failure::kOnce, "nvEncEncodePicture");
+    EncodePictures(13, 7);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+    // The refused picture was to be the IDR picture, so the next one is.
+    EXPECT_EQ(Probe("frame=pict_type"), "IIBBPBBPBBPBBPBPIP");
+    ExpectFileShowsAllBut(20, {1, 3});
+
+    // When the encoder cannot even end that stream, the stream is broken: nothing more is taken.
+    mClip.mWidth += 16;
+    ASSERT_EQ(StartStream(), kResult_Success);
+    EncodePictures(7);
+    Simulation::FailCall(1, Failure::kOnce, "nvEncEncodePicture");
+    EXPECT_EQ(mClip.Encode(*mEncoder, 7), kResult_EncoderFailure);
+    EXPECT_EQ(mClip.Encode(*mEncoder, 8), kResult_EncoderFailure);
+    EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
 }
 
 TEST_F(NVIDIAEncoder, TakesThePictureThatEndsAUnitWhenTheNextIsRefused)
