@@ -25,8 +25,8 @@ CUcontext MakeCurrent(CUcontext context)
 }
 
 /// Whether `context`, which a hold replaced, may be made current again. One that the library never made, such as a
-/// plug-in's own, is its maker's to keep alive. One of a device's lives at least as long as the calling thread holds
-/// that device; any other may have been destroyed since, or be about to be.
+/// plug-in's own, is kept alive by whoever created it. One of a device's lives at least as long as the calling thread
+/// holds that device; any other may have been destroyed since, or be about to be.
 bool MayGiveBack(void* context)
 {
     if (!IsMadeForADevice(context))

@@ -10,7 +10,7 @@ namespace ZV {
 DriverHandle<void*> CreateCUDAContext(DeviceImpl& device, bool tryOpenGL);
 
 /// Whether CreateCUDAContext made `context`, in this start or an earlier one: such a context lives only as long as its
-/// device keeps it, while one that the library never made is its maker's. Safe from any thread.
+/// device keeps it, while one that the library never made belongs to whoever created it. Safe from any thread.
 bool IsMadeForADevice(void* context);
 
 DriverHandle<void*> CreateOpenCLContext(DeviceImpl& device, bool tryOpenGL);

@@ -1,4 +1,4 @@
-// The ffmpeg program as an independent maker and judge of H.264. What fails here throws std::runtime_error.
+// The ffmpeg program, which makes and judges H.264 apart from the library. What fails here throws std::runtime_error.
 //
 // The program takes far longer to start than to work on a test's pictures. So its answers are kept, by the options and
 // the bytes that it was given, in the folder that the variable ZV_TEST_FFMPEG_CACHE names, if any.
