@@ -61,7 +61,7 @@ private:
     uint32_t mPicturesLeftInUnit = 0; ///< 0 when no unit is open.
     /// The file will never hold all the pictures that were taken. Every call fails, up to the next StartEncode.
     bool mIsStreamBroken = false;
-    /// The same, but the stream goes on from where the pictures were lost. EndEncode fails.
+    /// Pictures that the driver could not hand over are missing from a unit, which is whole otherwise. EndEncode fails.
     bool mArePicturesLost = false;
 };
 
@@ -185,7 +185,6 @@ Result EncoderNVH264::EncodeFrame(const void* data, int32_t rowBytes, int32_t, i
                                                 NV_ENC_PIC_STRUCT_FRAME, stream.mColorCode);
     if (result == kResult_OutputBufferTooSmall)
         mIsStreamBroken = true;
-    mArePicturesLost = mArePicturesLost || result == kResult_PicturesLost;
     if (!Failed(result) && --mPicturesLeftInUnit == 0) {
         EndUnit();
         // The picture is in the file even when the settings allow no next unit. Then the next picture is refused.
