@@ -156,6 +156,8 @@ void TearDown(DeviceImpl& impl, bool isFinal)
         impl.mEventPoller.DropPending();
     }
     impl.mPerDeviceValues.Close();
+    if (isFinal)
+        impl.mLifelongValues.Close();
 
     ForEachMemoryManager(impl, [](PooledMemoryManager& manager) { manager.SetContext({}); });
     if (isFinal) {
@@ -181,6 +183,7 @@ void Device::InitializeContext(bool hostMode, void* hostGLContext, void* hostDC)
     mImpl->mHostOpenGL = {hostGLContext, hostDC};
     if (UsesHostOpenGL(*mImpl))
         mImpl->Write(&DeviceContext::mOpenGL, mImpl->mHostOpenGL);
+    mImpl->mLifelongValues.Open();
     InitializeContextImpl();
     if (hostMode && HasContext())
         mImpl->mModules.EnablePreloading(

@@ -85,7 +85,8 @@ struct DeviceImpl : boost::enable_shared_from_this<DeviceImpl>
     moxcore::threads::AsyncExecutorPtr mExecutor;
 
     DeviceModules mModules{*this};
-    PerDeviceValues mPerDeviceValues;
+    PerDeviceValues mPerDeviceValues; ///< Those of the context.
+    PerDeviceValues mLifelongValues;  ///< Open from the first set-up of a context to the final teardown.
     EventPoller mEventPoller;
     MemoryMonitor mDeviceMemoryMonitor;
     MemoryMonitor mHostMemoryMonitor;

@@ -4,9 +4,10 @@
 
 namespace ZV {
 
-PerDeviceValues& PerDeviceValues::Of(const Device& device)
+PerDeviceValues& PerDeviceValues::Of(const Device& device, PerDeviceLife life)
 {
-    return device.GetImpl().mPerDeviceValues;
+    DeviceImpl& impl = device.GetImpl();
+    return life == PerDeviceLife::kDevice ? impl.mLifelongValues : impl.mPerDeviceValues;
 }
 
 PerDeviceValues::Value PerDeviceValues::Find(const void* key) const

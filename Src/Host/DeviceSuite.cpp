@@ -12,6 +12,7 @@
 #include <moxcore/Threads.h>
 
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace ZV {
@@ -22,7 +23,8 @@ using PoolGetter = MemoryManagerPtr (Device::*)() const;
 constexpr PoolGetter kDevicePool = &Device::GetDeviceMemoryManager;
 constexpr PoolGetter kHostPool = &Device::GetHostMemoryManager;
 
-/// The buffers of one pool that the suite has handed out and that are not yet freed: a plug-in may free only those.
+/// The buffers of one pool that the suite has handed out and that are not yet freed: a plug-in may free only those. The
+/// pool outlives a replacement of the context, and so does its record.
 struct HandedOut
 {
     std::mutex mMutex;
@@ -30,17 +32,29 @@ struct HandedOut
 };
 
 template <PoolGetter kPool>
-const PerDevice<HandedOut> kHandedOut;
+const PerDevice<HandedOut, PerDeviceLife::kDevice> kHandedOut;
 
-/// The levels of a device's exclusive access that a thread took through the suite, which alone its release gives up.
-/// Guarded by that access.
+/// The levels of a device's exclusive access that each thread took through the suite, which alone its release gives
+/// up. Another thread may take and give up levels while one's are suspended, and the context may be replaced under a
+/// hold, so the count is each thread's and lives with the device. Guarded by that access: only its holder changes the
+/// table.
 struct SuiteHolds
 {
-    uint32_t mThread = 0;
-    uint32_t mCount = 0;
+    /// False, with nothing changed, when the thread holds no level through the suite.
+    bool Release(uint32_t thread)
+    {
+        const auto own = mCounts.find(thread);
+        if (own == mCounts.end())
+            return false;
+        if (--own->second == 0)
+            mCounts.erase(own);
+        return true;
+    }
+
+    std::unordered_map<uint32_t, uint32_t> mCounts;
 };
 
-const PerDevice<SuiteHolds> kSuiteHolds;
+const PerDevice<SuiteHolds, PerDeviceLife::kDevice> kSuiteHolds;
 
 template <typename T>
 DaderoResult Store(T* where, std::type_identity_t<T> value)
@@ -90,11 +104,13 @@ DaderoResult AcquireExclusiveDeviceAccess(uint32_t index)
         const auto holds = kSuiteHolds.Get(*device);
         if (!holds)
             return kDaderoResult_Failure;
-        const uint32_t thread = moxcore::threads::GetCurrentThreadID();
-        if (holds->mThread != thread)
-            *holds = {thread, 0};
         device->AcquireExclusiveAccess();
-        ++holds->mCount;
+        try {
+            ++holds->mCounts[moxcore::threads::GetCurrentThreadID()];
+        } catch (...) {
+            device->ReleaseExclusiveAccess();
+            throw;
+        }
         return kDaderoResult_Success;
     });
 }
@@ -106,9 +122,8 @@ DaderoResult ReleaseExclusiveDeviceAccess(uint32_t index)
         if (!device->CurrentThreadHasExclusiveAccess())
             return kDaderoResult_Failure;
         const auto holds = kSuiteHolds.Find(*device);
-        if (!holds || holds->mThread != moxcore::threads::GetCurrentThreadID() || holds->mCount == 0)
+        if (!holds || !holds->Release(moxcore::threads::GetCurrentThreadID()))
             return kDaderoResult_Failure;
-        --holds->mCount;
         device->ReleaseExclusiveAccess();
         return kDaderoResult_Success;
     });

@@ -7,9 +7,11 @@
 #include <IB/HostVideoFrame.h>
 #include <IB/Ziro.h>
 #include <RN/Suites.h>
+#include <boost/smart_ptr/make_shared.hpp>
 
 #include <cstring>
 #include <future>
+#include <thread>
 
 namespace ZV::Testing {
 namespace {
@@ -54,6 +56,29 @@ protected:
                 mImages->PixelFormatConvert(index, buffer, 16, kFloat, buffer, 16, kFloat, 1, 1, 0),
                 mImages->Scale(index, buffer, 16, 1, 1, buffer, 16, 1, 1, kFloat, 1, 1, 0),
                 mImages->GaussianBlur(index, buffer, 16, 1, 1, buffer, 16, 1, 1, kFloat, 1, 1, 0, 1, 1)};
+    }
+
+    /// As a host does when its settings change.
+    void ReplaceContext()
+    {
+        const uint64_t generation = mDevice->GetContextGeneration();
+        SetSetting("EnableDogEars", "true");
+        SetSetting("ZV.ProfileKernels", mDevice->ProfilesKernels() ? "false" : "true");
+        mDevice->ResetDebugFlags();
+        ASSERT_GT(mDevice->GetContextGeneration(), generation);
+    }
+
+    /// Whether another thread gets the device, once this one has let go of it.
+    bool OthersGetTheDevice() const
+    {
+        if (mDevice->CurrentThreadHasExclusiveAccess())
+            return false;
+        return std::async(std::launch::async,
+                          [&] {
+                              const ExclusiveAccess access(*mDevice);
+                              return true;
+                          })
+            .get();
     }
 
     DevicePtr mDevice;
@@ -386,6 +411,56 @@ TEST_F(Suites, GiveUpOnlyTheAccessThatThePluginTook)
     EXPECT_TRUE(mDevice->CurrentThreadHasExclusiveAccess());
     mAccess.reset();
     EXPECT_FALSE(mDevice->CurrentThreadHasExclusiveAccess());
+}
+
+TEST_F(Suites, GiveUpThePluginsAccessAfterItWasSuspendedOrItsContextReplaced)
+{
+    // The host waits for a frame that another thread is still making, and lets that thread's plug-in take the device
+    // meanwhile.
+    VideoFrameRef source;
+    VideoFrameRef destination;
+    ASSERT_EQ(CreateGPUVideoFrame(source, mDevice, kPixelFormat_GPU_BGRA_4444_32f, 4, 2), kResult_Success);
+    ASSERT_EQ(CreateGPUVideoFrame(destination, mDevice, kPixelFormat_GPU_BGRA_4444_32f, 4, 2), kResult_Success);
+    const auto made = boost::make_shared<FutureEvent>();
+    ZUZ::InterfaceRef<ICompletionEventVideoFrame>(source)->SetCompletionEvent(made);
+    ASSERT_EQ(mNew->AcquireExclusiveDeviceAccess(0), kDaderoResult_Success);
+    const std::jthread maker([&] {
+        EXPECT_EQ(mNew->AcquireExclusiveDeviceAccess(0), kDaderoResult_Success);
+        EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
+        const ExclusiveAccess access(*mDevice);
+        made->SetQueuedEvent(mDevice->GetCommandQueue()->EnqueueMarker());
+    });
+    EXPECT_EQ(CopyFrame(source, destination, moxmediatypes::kRenderQuality_High), kResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
+
+    ASSERT_EQ(mNew->AcquireExclusiveDeviceAccess(0), kDaderoResult_Success);
+    ASSERT_NO_FATAL_FAILURE(ReplaceContext());
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Success);
+    EXPECT_EQ(mNew->ReleaseExclusiveDeviceAccess(0), kDaderoResult_Failure);
+
+    // What is left is the host's own hold.
+    EXPECT_TRUE(mDevice->CurrentThreadHasExclusiveAccess());
+    mAccess.reset();
+    EXPECT_TRUE(OthersGetTheDevice());
+}
+
+TEST_F(Suites, FreeWhatTheyHandedOutInAnEarlierContext)
+{
+    const MemoryManagerPtr pools[] = {mDevice->GetDeviceMemoryManager(), mDevice->GetHostMemoryManager()};
+    const auto handedOut = [&] { return std::vector{pools[0]->FlushPendingFrees(), pools[1]->FlushPendingFrees()}; };
+    const std::vector before = handedOut();
+    constexpr size_t kMegabyte = size_t{1} << 20;
+    void* device = nullptr;
+    void* host = nullptr;
+    ASSERT_EQ(mNew->AllocateDeviceMemory(0, kMegabyte, &device), kDaderoResult_Success);
+    ASSERT_EQ(mNew->AllocateHostMemory(0, kMegabyte, &host), kDaderoResult_Success);
+    ASSERT_NO_FATAL_FAILURE(ReplaceContext());
+
+    EXPECT_EQ(mNew->FreeDeviceMemory(0, device), kDaderoResult_Success);
+    EXPECT_EQ(mNew->FreeHostMemory(0, host), kDaderoResult_Success);
+    EXPECT_EQ(handedOut(), before);
+    EXPECT_EQ(mNew->FreeDeviceMemory(0, device), kDaderoResult_BadArgument);
+    EXPECT_EQ(mNew->FreeHostMemory(0, host), kDaderoResult_BadArgument);
 }
 
 TEST_F(Suites, FreeOnlyWhatTheyHandedOut)

@@ -102,11 +102,13 @@ typedef struct DaderoGPUDeviceSuite2
 
     /** Recursive. It makes a CUDA device's context current, and its release gives back the one that was current
      * before, as every other entry does, if that is the plug-in's own or that of another device which the thread
-     * holds. Releasing what the thread did not acquire here is a failure. */
+     * holds. Releasing what the thread did not acquire here is a failure; what it did acquire stays its own to release,
+     * however other threads used the device meanwhile and whether or not the device's context was replaced. */
     DaderoResult (*AcquireExclusiveDeviceAccess)(uint32_t device);
     DaderoResult (*ReleaseExclusiveDeviceAccess)(uint32_t device);
 
-    /** A CUDA device address or a cl_mem. It may be freed as soon as the work on it has been enqueued. */
+    /** A CUDA device address or a cl_mem. It may be freed as soon as the work on it has been enqueued, and still once
+     * the device's context has been replaced, though it then belongs to the old one. */
     DaderoResult (*AllocateDeviceMemory)(uint32_t device, size_t bytes, void** buffer);
     DaderoResult (*FreeDeviceMemory)(uint32_t device, void* buffer);
     /** `purged` may be null. Other threads may use the device during a purge of SIZE_MAX bytes. */
