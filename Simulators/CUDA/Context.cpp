@@ -2,6 +2,7 @@
 
 #include "Devices.h"
 #include "EntryPoints.h"
+#include "Simulation/Simulation.h"
 
 #include <algorithm>
 #include <array>
@@ -105,7 +106,13 @@ CUresult cuCtxCreate(CUcontext* context, unsigned, CUdevice device)
 {
     CUcontext& result = Pointee(context);
     RequireDevice(device);
-    stack.Push(Register(std::make_shared<Context>(device), "CUcontext", 0));
+    const auto created = std::make_shared<Context>(device);
+    // A driver may give a new context the address of one that is gone.
+    if (const auto reused = static_cast<Key>(GetNumber("CUDA_REUSE_CONTEXT_HANDLE", 0)); reused != 0) {
+        Require(!TryFind<Object>(reused), "CUDA_REUSE_CONTEXT_HANDLE names a live handle");
+        created->mKey = reused;
+    }
+    stack.Push(Register(created, "CUcontext", 0));
     result = ToHandle<CUcontext>(stack.Top());
     return CUDA_SUCCESS;
 }
@@ -159,6 +166,8 @@ CUresult cuCtxGetCurrent(CUcontext* context)
 
 CUresult cuCtxGetDevice(CUdevice* device)
 {
+    // A context that another thread destroyed stays current here, and asking about it is no violation.
+    Require(stack.Top() == 0 || TryFind<Context>(stack.Top()), "", CUDA_ERROR_CONTEXT_IS_DESTROYED);
     Pointee(device) = Context::Current()->Device();
     return CUDA_SUCCESS;
 }

@@ -9,31 +9,36 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace ZV {
 namespace {
 
-/// Returns the context that was current before, when it was another.
-CUcontext MakeCurrent(CUcontext context)
+/// Makes `context` current, and returns the one that it replaced, if any, with its owner. One that is gone is not
+/// worth giving back, and is not returned.
+std::optional<SwitchedContext> MakeCurrent(CUcontext context, uint32_t level)
 {
     CUcontext current = nullptr;
     const bool isKnown = CUDA().cuCtxGetCurrent(&current) == CUDA_SUCCESS;
     if (isKnown && current == context)
-        return nullptr;
+        return std::nullopt;
+    const ContextOwner owner = isKnown && current ? GetOwnerOfCurrentContext(current) : ContextOwner::kNone;
     CallWithSecondTry(CUDA().cuCtxSetCurrent, context);
-    return isKnown ? current : nullptr;
+    if (owner == ContextOwner::kNone)
+        return std::nullopt;
+    return SwitchedContext{level, current, owner == ContextOwner::kDevice};
 }
 
-/// Whether `context`, which a hold replaced, may be made current again. One that the library never made, such as a
+/// Whether a context that a hold replaced may be made current again. One that the library never made, such as a
 /// plug-in's own, is kept alive by whoever created it. One of a device's lives at least as long as the calling thread
 /// holds that device; any other may have been destroyed since, or be about to be.
-bool MayGiveBack(void* context)
+bool MayGiveBack(const SwitchedContext& switched)
 {
-    if (!IsMadeForADevice(context))
+    if (!switched.mIsDevices)
         return true;
     const std::vector<DevicePtr> devices = GetDevices();
     return std::any_of(devices.begin(), devices.end(), [&](const DevicePtr& device) {
-        return device->GetFramework() == kDeviceFramework_CUDA && device->GetContextHandle() == context &&
+        return device->GetFramework() == kDeviceFramework_CUDA && device->GetContextHandle() == switched.mContext &&
                device->CurrentThreadHasExclusiveAccess();
     });
 }
@@ -55,10 +60,10 @@ void Device::AcquireExclusiveAccess()
     }
     if (GetFramework() == kDeviceFramework_CUDA && impl.mContext.mNative) {
         // A plug-in or a host may be in the midst of work on another device, which it goes on with afterwards.
-        if (CUcontext previous = MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get()))) {
+        if (const auto previous = MakeCurrent(static_cast<CUcontext>(impl.mContext.mNative.get()), impl.mHoldCount)) {
             // Without the memory to remember it, that context is not given back; the hold itself stays whole.
             try {
-                impl.mSwitchedContexts.emplace_back(impl.mHoldCount, previous);
+                impl.mSwitchedContexts.push_back(*previous);
             } catch (const std::bad_alloc&) {
             }
         }
@@ -79,9 +84,9 @@ void Device::ReleaseExclusiveAccess()
         impl.mHostMemoryMonitor.Update();
     });
     // Only the owner changes the hold count, so it reads it without the lock.
-    if (!impl.mSwitchedContexts.empty() && impl.mSwitchedContexts.back().first == impl.mHoldCount) {
-        if (void* previous = impl.mSwitchedContexts.back().second; MayGiveBack(previous))
-            CallWithSecondTry(CUDA().cuCtxSetCurrent, static_cast<CUcontext>(previous));
+    if (!impl.mSwitchedContexts.empty() && impl.mSwitchedContexts.back().mLevel == impl.mHoldCount) {
+        if (const SwitchedContext& previous = impl.mSwitchedContexts.back(); MayGiveBack(previous))
+            CallWithSecondTry(CUDA().cuCtxSetCurrent, static_cast<CUcontext>(previous.mContext));
         impl.mSwitchedContexts.pop_back();
     }
 

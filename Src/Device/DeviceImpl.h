@@ -26,6 +26,15 @@ struct DeviceContext
     OpenGLHandles mOpenGL;
 };
 
+/// A CUDA context that a level of a hold replaced on the owner's thread, which the release of the level makes current
+/// again when the library did not make it, or the owner holds its device.
+struct SwitchedContext
+{
+    uint32_t mLevel = 0;
+    void* mContext = nullptr;
+    bool mIsDevices = false; ///< Made for a device, when the level was taken.
+};
+
 /// A device's private state. The order of locks is: the reservation, the exclusive access, mAccessMutex, and last the
 /// module manager's or any of the small ones.
 struct DeviceImpl : boost::enable_shared_from_this<DeviceImpl>
@@ -75,11 +84,9 @@ struct DeviceImpl : boost::enable_shared_from_this<DeviceImpl>
     std::mutex mAccessMutex;
     std::condition_variable mAccessReleased;
     uint32_t mHoldCount = 0;
-    std::atomic<uint32_t> mOwner = 0;       ///< Written under mAccessMutex. 0 while the device is free.
-    std::atomic<uint32_t> mWaiterCount = 0; ///< Those who wait for mAccessMutex itself included.
-    /// The owner's alone: the levels of its hold that switched from another CUDA context, and that context, which the
-    /// release of the level makes current again when the library did not make it or the owner holds its device.
-    std::vector<std::pair<uint32_t, void*>> mSwitchedContexts;
+    std::atomic<uint32_t> mOwner = 0;               ///< Written under mAccessMutex. 0 while the device is free.
+    std::atomic<uint32_t> mWaiterCount = 0;         ///< Those who wait for mAccessMutex itself included.
+    std::vector<SwitchedContext> mSwitchedContexts; ///< The owner's alone.
 
     std::mutex mExecutorMutex;
     moxcore::threads::AsyncExecutorPtr mExecutor;

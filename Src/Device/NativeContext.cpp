@@ -50,7 +50,9 @@ cl_context_properties ToProperty(void* handle)
     return reinterpret_cast<cl_context_properties>(handle);
 }
 
-/// Every CUDA context made for a device, kept after it is destroyed: a thread may still have it current.
+/// The CUDA contexts made for a device and not yet destroyed. The driver may give a later context, the library's or
+/// another's, the address of one that is gone. The lock also keeps a context from being destroyed while a thread asks
+/// whose the one current on it is.
 struct MadeContexts
 {
     std::mutex mMutex;
@@ -80,18 +82,29 @@ DriverHandle<void*> CreateCUDAContext(DeviceImpl& device, bool tryOpenGL)
     if (result != CUDA_SUCCESS)
         return nullptr;
     // Without room in the record, the context is destroyed again.
-    DriverHandle<void*> handle = Own(context, CUDA().cuCtxDestroy);
+    DriverHandle<void*> handle = Own(context, [](CUcontext destroyed) {
+        MadeContexts& made = GetMadeContexts();
+        const std::lock_guard lock(made.mMutex);
+        made.mContexts.erase(destroyed);
+        CUDA().cuCtxDestroy(destroyed);
+    });
     MadeContexts& made = GetMadeContexts();
     const std::lock_guard lock(made.mMutex);
     made.mContexts.insert(context);
     return handle;
 }
 
-bool IsMadeForADevice(void* context)
+ContextOwner GetOwnerOfCurrentContext(void* context)
 {
     MadeContexts& made = GetMadeContexts();
     const std::lock_guard lock(made.mMutex);
-    return made.mContexts.contains(context);
+    if (made.mContexts.contains(context))
+        return ContextOwner::kDevice;
+    // A context that is destroyed while another thread has it current stays current there, and every call in it then
+    // fails. This one asks only which device the context is on.
+    CUdevice device = 0;
+    return CallWithSecondTry(CUDA().cuCtxGetDevice, &device) == CUDA_SUCCESS ? ContextOwner::kOther
+                                                                             : ContextOwner::kNone;
 }
 
 DriverHandle<void*> CreateOpenCLContext(DeviceImpl& device, bool tryOpenGL)

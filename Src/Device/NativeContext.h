@@ -9,9 +9,16 @@ namespace ZV {
 /// Leaves the context current.
 DriverHandle<void*> CreateCUDAContext(DeviceImpl& device, bool tryOpenGL);
 
-/// Whether CreateCUDAContext made `context`, in this start or an earlier one: such a context lives only as long as its
-/// device keeps it, while one that the library never made belongs to whoever created it. Safe from any thread.
-bool IsMadeForADevice(void* context);
+/// Whose a CUDA context is, as far as the library can tell.
+enum class ContextOwner
+{
+    kDevice, ///< CreateCUDAContext made it, and it lives only as long as its device keeps it.
+    kOther,  ///< The library never made it, and whoever created it keeps it alive.
+    kNone,   ///< It is destroyed, as a device's is at Terminate while a thread still has it current.
+};
+
+/// `context` must be the one that is current on the calling thread. Safe from any thread.
+ContextOwner GetOwnerOfCurrentContext(void* context);
 
 DriverHandle<void*> CreateOpenCLContext(DeviceImpl& device, bool tryOpenGL);
 

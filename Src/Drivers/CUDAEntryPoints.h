@@ -55,6 +55,7 @@
     CALLED(cuTexRefSetAddress2D, kAlways, kV3From4010, CUtexref, const CUDA_ARRAY_DESCRIPTOR*, CUdeviceptr, size_t)    \
     CALLED(cuCtxSetCurrent, Driver(4000), kPlain, CUcontext)                                                           \
     CALLED(cuCtxGetCurrent, Driver(4000), kPlain, CUcontext*)                                                          \
+    CALLED(cuCtxGetDevice, kAlways, kPlain, CUdevice*)                                                                 \
     CALLED(cuMemHostRegister, Driver(4000), kPlain, void*, size_t, unsigned)                                           \
     CALLED(cuMemHostUnregister, Driver(4000), kPlain, void*)                                                           \
     CALLED(cuLaunchKernel, Driver(4000), kPlain, CUfunction, unsigned, unsigned, unsigned, unsigned, unsigned,         \
@@ -65,7 +66,6 @@
     REQUIRED(cuDeviceGetProperties, kAlways, kPlain)                                                                   \
     REQUIRED(cuCtxAttach, kAlways, kPlain)                                                                             \
     REQUIRED(cuCtxDetach, kAlways, kPlain)                                                                             \
-    REQUIRED(cuCtxGetDevice, kAlways, kPlain)                                                                          \
     REQUIRED(cuCtxSetLimit, kAlways, kPlain)                                                                           \
     REQUIRED(cuCtxGetCacheConfig, kAlways, kPlain)                                                                     \
     REQUIRED(cuCtxSetCacheConfig, kAlways, kPlain)                                                                     \

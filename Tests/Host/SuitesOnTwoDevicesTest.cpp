@@ -5,6 +5,9 @@
 #include <IB/Ziro.h>
 #include <RN/Suites.h>
 
+#include <future>
+#include <thread>
+
 namespace ZV::Testing {
 namespace {
 
@@ -73,6 +76,49 @@ TEST_F(SuitesOnTwoDevices, LeaveThePluginsContextCurrent)
     EXPECT_EQ(mSuite->FreeDeviceMemory(1, buffer), kDaderoResult_Success);
     EXPECT_EQ(Current(), own);
     EXPECT_EQ(CUDA().cuCtxDestroy(own), CUDA_SUCCESS);
+}
+
+TEST_F(SuitesOnTwoDevices, GiveBackThePluginsContextAtTheAddressOfOneThatTheLibraryDestroyed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInHostMode());
+    const auto destroyed = static_cast<CUcontext>(GetDevice(0)->GetContextHandle());
+    Stop();
+    Simulation::Set("CUDA_REUSE_CONTEXT_HANDLE", reinterpret_cast<uintptr_t>(destroyed));
+    CUcontext own = nullptr;
+    ASSERT_EQ(CUDA().cuCtxCreate(&own, 0, 0), CUDA_SUCCESS);
+    ASSERT_EQ(own, destroyed);
+    Simulation::Set("CUDA_REUSE_CONTEXT_HANDLE", 0);
+
+    ASSERT_NO_FATAL_FAILURE(StartInHostMode());
+    ASSERT_EQ(CUDA().cuCtxSetCurrent(own), CUDA_SUCCESS);
+    void* buffer = nullptr;
+    EXPECT_EQ(mSuite->AllocateDeviceMemory(0, 64, &buffer), kDaderoResult_Success);
+    EXPECT_EQ(Current(), own);
+    EXPECT_EQ(mSuite->FreeDeviceMemory(0, buffer), kDaderoResult_Success);
+    EXPECT_EQ(CUDA().cuCtxDestroy(own), CUDA_SUCCESS);
+}
+
+TEST_F(SuitesOnTwoDevices, DoNotGiveBackAContextThatTheLibraryDestroyed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInHostMode());
+    const auto old = static_cast<CUcontext>(GetDevice(0)->GetContextHandle());
+    std::promise<void> isCurrent;
+    std::promise<void> restarted;
+    // A plug-in's thread keeps the device's context current across a restart, which destroys it.
+    std::thread plugin([&, started = restarted.get_future()] {
+        EXPECT_EQ(CUDA().cuCtxSetCurrent(old), CUDA_SUCCESS);
+        isCurrent.set_value();
+        started.wait();
+        void* buffer = nullptr;
+        EXPECT_EQ(mSuite->AllocateDeviceMemory(0, 64, &buffer), kDaderoResult_Success);
+        EXPECT_EQ(Current(), GetDevice(0)->GetContextHandle());
+        EXPECT_EQ(mSuite->FreeDeviceMemory(0, buffer), kDaderoResult_Success);
+    });
+    isCurrent.get_future().wait();
+    Stop();
+    StartInHostMode();
+    restarted.set_value();
+    plugin.join();
 }
 
 TEST_F(SuitesOnTwoDevices, AZiroOfAnEarlierStartLeadsToNoOtherDevice)
