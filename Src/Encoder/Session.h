@@ -124,7 +124,8 @@ private:
     bool mArePicturesLost = false; ///< Since the stream began, for their bitstream could not be collected.
 
     uint64_t mNextTimestamp = 0;
-    /// The pictures in flight whose bitstream has not come out, oldest first, and the newest that has.
+    /// The pictures in flight whose bitstream has not come out, oldest first, and the newest that has come out since
+    /// the ring last started anew.
     std::vector<uint64_t> mUncollected;
     std::optional<uint64_t> mNewestCollected;
 

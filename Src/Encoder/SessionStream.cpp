@@ -290,6 +290,9 @@ void Session::CodeAgain()
             buffer.mSource.reset();
     }
     mUncollected.clear();
+    // The pictures keep their numbers. Were those that came out in the drain still counted, the loss of one of them
+    // coded again would pass for that of a B-picture, and the pictures that refer to it would stay.
+    mNewestCollected.reset();
 
     // Nothing is in flight, so the ring starts anew. The buffers are only swapped, so that no handle is released.
     const auto isEarlier = [](const t_encodeBuffer& a, const t_encodeBuffer& b) {

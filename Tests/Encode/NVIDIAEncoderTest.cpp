@@ -373,6 +373,62 @@ TEST_F(NVIDIAEncoder, LosesWhatCannotBeCodedAgainAfterALoss)
     EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
 }
 
+TEST_F(NVIDIAEncoder, LosesOnlyThePicturesOfASecondLoss)
+{
+    struct Case
+    {
+        const char* mWhat;
+        int mFirst; ///< Of the simulator's pictures, whose bitstream never fits.
+        int mFrom;  ///< The host's picture before which the second loss is set up.
+        int mSecond;
+        uint64_t mFailedLock; ///< If not 0, the lock call from mFrom on that fails instead, and mSecond is unused.
+        int mPictures;
+        std::set<int> mLost; ///< The host's.
+        const char* mTypes;  ///< Of the pictures in the file, in the order shown.
+    };
+    // The simulator counts its own submissions. Without a loss they are the host's pictures, whose bitstreams come as
+    // I0 P3 B1 B2 P6 B4 B5 P9. The loss of B2 is met at picture 9, and nothing is coded again. The loss of P3 is met at
+    // picture 7, and 1, 2, 4, 5 and 6 are coded again as the simulator's 7 to 11: I B B P B. The loss of I0 is met at
+    // picture 6, and 1 to 5 are coded again as its 6 to 10: I B B P B.
+    const Case cases[] = {
+        {"after a B-picture, the reference that follows it", 2, 10, 6, 0, 20, {2, 6}, "IBPIBBPBBPBBPBBPBP"},
+        {"after a B-picture, the next B-picture", 2, 10, 4, 0, 20, {2, 4}, "IBPBPBBPBBPBPIBBPP"},
+        {"after a B-picture, the last of the next run", 2, 10, 5, 0, 20, {2, 5}, "IBPBPBBPBBPBPIBBPP"},
+        {"after a P-picture, the IDR picture coded again", 3, 8, 7, 0, 20, {1, 3}, "IIBBPBBPBBPBBPBPIP"},
+        {"after a P-picture, a B-picture coded again", 3, 8, 8, 0, 20, {2, 3}, "IIBPBBPBBPBBPBPIBP"},
+        {"after a P-picture, the other B-picture coded again", 3, 8, 9, 0, 20, {3, 4}, "IIBPBBPBBPBBPBPIBP"},
+        {"after a P-picture, the P-picture coded again", 3, 8, 10, 0, 20, {3, 5}, "IIIBBPBBPBBPBBPBPI"},
+        {"after a P-picture, the last picture coded again", 3, 8, 11, 0, 20, {3, 6}, "IIBBPBPBBPBBPBPIBP"},
+        {"after the first IDR picture, the IDR picture coded again", 0, 7, 6, 0, 20, {0, 1}, "IBBPBBPBBPBBPBPIBP"},
+        {"after the first IDR picture, a B-picture coded again", 0, 7, 7, 0, 20, {0, 2}, "IBPBBPBBPBBPBPIBBP"},
+        {"after the first IDR picture, the other B-picture coded again", 0, 7, 8, 0, 20, {0, 3}, "IBPBBPBBPBBPBPIBBP"},
+        {"after the first IDR picture, the P-picture coded again", 0, 7, 9, 0, 20, {0, 4}, "IIBBPBBPBBPBBPBPIP"},
+        {"after the first IDR picture, the last picture coded again", 0, 7, 10, 0, 20, {0, 5}, "IBBPBPBBPBBPBPIBBP"},
+        {"after a P-picture, the P-picture coded again, at the end of the stream", 3, 8, 10, 0, 9, {3, 5}, "IIIBBPP"},
+        // The lock calls from picture 7 on are for P3 and then the drain's B1, B2 and P6.
+        {"a P-picture whose lock fails in the drain after a P-picture", 3, 7, -1, 4, 20, {3, 6}, "IIBBPBBPBBPBBPBPIP"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mWhat);
+        // A new size resets the encoder, whose pictures are then counted anew.
+        mClip.mWidth += 16;
+        Simulation::Set("NVENC_OVERSIZED_PICTURE", test.mFirst);
+        ASSERT_EQ(StartStream(), kResult_Success);
+        EncodePictures(test.mFrom);
+        if (test.mFailedLock > 0)
+            Simulation::FailCall(test.mFailedLock, Failure::kOnce, "nvEncLockBitstream");
+        else
+            Simulation::Set("NVENC_OVERSIZED_PICTURE", test.mSecond);
+        EncodePictures(test.mPictures - test.mFrom, test.mFrom);
+        EXPECT_EQ(mEncoder->EndEncode(), kResult_EncoderFailure);
+        EXPECT_EQ(Simulation::StopFailing(), test.mFailedLock > 0 ? "nvEncLockBitstream" : "");
+
+        // ffprobe fails on any error that it meets in decoding.
+        EXPECT_EQ(Probe("frame=pict_type"), test.mTypes);
+        ExpectFileShowsAllBut(test.mPictures, test.mLost);
+    }
+}
+
 TEST_F(NVIDIAEncoder, TakesThePictureThatEndsAUnitWhenTheNextIsRefused)
 {
     mSettings->mFrameCount = 1;
