@@ -4,6 +4,7 @@
 
 #include <moxmediatypes/PixelFormatSize.h>
 
+#include <climits>
 #include <tuple>
 
 namespace ZV {
@@ -18,13 +19,10 @@ struct AllocationKey
     {
         if (IsLinear() || mWidth <= 0)
             return mSize;
-        if (mFormat == kPixelFormat_GPU_UV_32f) {
-            constexpr uint64_t kRowAlignment = 64;
-            const uint64_t rowBytes = uint64_t{2 * sizeof(float)} * static_cast<uint64_t>(mWidth);
-            const uint64_t paddedRowBytes = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-            const auto rows = static_cast<uint64_t>(int64_t{std::max(mDepth, 0)} * std::max(mHeight, 0));
-            return rows <= UINT64_MAX / paddedRowBytes ? paddedRowBytes * rows : 0;
-        }
+        if (mFormat == kPixelFormat_GPU_UV_32f)
+            return RowsOf(2 * sizeof(float), 64);
+        if (IsOneChannelImageFormat(mFormat))
+            return RowsOf(mFormat.BitsPerChannel() / CHAR_BIT, 1);
         return moxmediatypes::PixelFormatSize(mFormat, mWidth, int64_t{mDepth} * std::max(mHeight, 1));
     }
 
@@ -40,6 +38,15 @@ struct AllocationKey
     std::tuple<int32_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t> Shape() const
     {
         return {mWidth, mHeight, mDepth, mFormat.mName, mFormat.mProperties, mFlags};
+    }
+
+    /// The bytes of rows of `texelBytes` for each pixel, each padded to a multiple of `rowAlignment`.
+    uint64_t RowsOf(uint64_t texelBytes, uint64_t rowAlignment) const
+    {
+        const uint64_t rowBytes = texelBytes * static_cast<uint64_t>(mWidth);
+        const uint64_t paddedRowBytes = (rowBytes + rowAlignment - 1) / rowAlignment * rowAlignment;
+        const auto rows = static_cast<uint64_t>(int64_t{std::max(mDepth, 0)} * std::max(mHeight, 0));
+        return rows <= UINT64_MAX / paddedRowBytes ? paddedRowBytes * rows : 0;
     }
 
     uint64_t mSize = 0;

@@ -69,6 +69,20 @@ constexpr bool IsHubFormat(PixelFormat format)
            format == kPixelFormat_GPU_BGRX_4444_32f;
 }
 
+/// The formats of an image of one channel, which only RED's engines ask the pool for. The pool's drivers give an image
+/// one channel for any layout but 4:4:4, and these take 4:2:2; but a pixel of theirs holds one sample, not the two of a
+/// 4:2:2 picture, and AllocationKey counts it so.
+inline constexpr PixelFormat kPixelFormat_OneChannelImage_32f =
+    moxmediatypes::kPixelFormat_BGRA_4444_32f.With<moxmediatypes::property::Layout>(moxmediatypes::kPixelLayout_422);
+inline constexpr PixelFormat kPixelFormat_OneChannelImage_16u =
+    kPixelFormat_OneChannelImage_32f.With<moxmediatypes::property::Float>(false).With<moxmediatypes::property::Depth>(
+        moxmediatypes::kChannelBitDepth_16);
+
+constexpr bool IsOneChannelImageFormat(PixelFormat format)
+{
+    return format == kPixelFormat_OneChannelImage_32f || format == kPixelFormat_OneChannelImage_16u;
+}
+
 constexpr DevicePixelFormat ToDevicePixelFormat(PixelFormat format)
 {
     return IsHalfFloatHubFormat(format) ? kDevicePixelFormat_BGRA_4444_16f : kDevicePixelFormat_BGRA_4444_32f;

@@ -43,15 +43,22 @@ protected:
         const auto create = [&](cl_image_format format, size_t width = 8, size_t pitch = 0) {
             return api.m_clCreateImage2D(Context(), 0, &format, width, 8, pitch, nullptr, &error);
         };
-        for (const cl_image_format asked : {cl_image_format{CL_RGBA, CL_FLOAT},
-                                            {CL_R, CL_FLOAT},
-                                            {CL_RGBA, CL_UNSIGNED_INT16},
-                                            {CL_R, CL_UNSIGNED_INT16}}) {
-            cl_mem image = create(asked);
+        // An image is made with exactly the channels asked for, and the pool counts its samples' bytes.
+        const struct
+        {
+            cl_image_format mFormat;
+            size_t mBytes;
+        } images[] = {{{CL_RGBA, CL_FLOAT}, 7 * 8 * 16},
+                      {{CL_R, CL_FLOAT}, 7 * 8 * 4},
+                      {{CL_RGBA, CL_UNSIGNED_INT16}, 7 * 8 * 8},
+                      {{CL_R, CL_UNSIGNED_INT16}, 7 * 8 * 2}};
+        for (const auto& [asked, bytes] : images) {
+            cl_mem image = create(asked, 7);
             cl_image_format made{};
             ASSERT_EQ(api.m_clGetImageInfo(image, CL_IMAGE_FORMAT, sizeof(made), &made, nullptr), 0);
             EXPECT_EQ(made.image_channel_order, asked.image_channel_order);
             EXPECT_EQ(made.image_channel_data_type, asked.image_channel_data_type);
+            EXPECT_EQ(mDevice->GetDeviceMemoryManager()->FlushPendingFrees(), bytes);
             EXPECT_EQ(api.m_clReleaseMemObject(image), 0);
         }
         // What the pool cannot make exactly is refused as the runtime would, and not as a shortage.
@@ -95,10 +102,18 @@ protected:
         EXPECT_EQ(api.m_cudaHostAlloc(nullptr, 512, 0), kCudaErrorInvalidValue);
         EXPECT_EQ(Usage(), 0U);
 
-        // An array is made with exactly the channels asked for, or not at all.
-        const RedCudaChannelFormat made[] = {floats, {{32, 0, 0, 0}, 2}, {{16, 16, 16, 16}, 1}, {{16, 0, 0, 0}, 1}};
-        for (const RedCudaChannelFormat& channels : made) {
-            EXPECT_EQ(api.m_cudaMallocArray(&array, &channels, 8, 4, 0), 0);
+        // An array is made with exactly the channels asked for, or not at all, and the pool counts its samples' bytes.
+        const struct
+        {
+            RedCudaChannelFormat mChannels;
+            size_t mBytes;
+        } made[] = {{floats, 7 * 4 * 16},
+                    {{{32, 0, 0, 0}, 2}, 7 * 4 * 4},
+                    {{{16, 16, 16, 16}, 1}, 7 * 4 * 8},
+                    {{{16, 0, 0, 0}, 1}, 7 * 4 * 2}};
+        for (const auto& [channels, bytes] : made) {
+            EXPECT_EQ(api.m_cudaMallocArray(&array, &channels, 7, 4, 0), 0);
+            EXPECT_EQ(mDevice->GetDeviceMemoryManager()->FlushPendingFrees(), bytes);
             EXPECT_EQ(api.m_cudaFreeArray(array), 0);
         }
         const RedCudaChannelFormat refused[] = {

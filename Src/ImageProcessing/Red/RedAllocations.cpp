@@ -36,13 +36,13 @@ RedMemory AllocateRedImage(const Device& device, size_t width, size_t height, Pi
     return {OwnPooled(pool, image), allocated};
 }
 
-PixelFormat GetRedImageFormat(bool hasOneChannel, bool has16Bits, bool isFloat)
+PixelFormat GetRedImageFormat(bool hasOneChannel, bool isFloat)
 {
     using namespace moxmediatypes;
-    PixelFormat format = kPixelFormat_BGRA_4444_32f.With<property::Float>(isFloat);
     if (hasOneChannel)
-        format = format.With<property::Layout>(kPixelLayout_422);
-    return has16Bits ? format.With<property::Depth>(kChannelBitDepth_16) : format;
+        return isFloat ? kPixelFormat_OneChannelImage_32f : kPixelFormat_OneChannelImage_16u;
+    return isFloat ? kPixelFormat_BGRA_4444_32f
+                   : kPixelFormat_BGRA_4444_32f.With<property::Float>(false).With<property::Depth>(kChannelBitDepth_16);
 }
 
 void* RedAllocations::Store(const Device& device, RedFamily family, RedMemory memory)

@@ -28,8 +28,8 @@ struct RedMemory
 RedMemory AllocateRedBuffer(const Device& device, size_t bytes, bool isPinnedHost);
 RedMemory AllocateRedImage(const Device& device, size_t width, size_t height, PixelFormat format, uint32_t flags);
 
-/// The pool's name for an image of one or four channels.
-PixelFormat GetRedImageFormat(bool hasOneChannel, bool has16Bits, bool isFloat);
+/// The pool's name for an image of one or four channels, of 32-bit floats or else of 16-bit unsigned integers.
+PixelFormat GetRedImageFormat(bool hasOneChannel, bool isFloat);
 
 /// One device's records. What the kit has not freed by then goes with the device's context. Safe from any thread, and
 /// no memory is released under the lock.

@@ -69,8 +69,8 @@ int RedCudaMallocArray(void** array, const RedCudaChannelFormat* channels, size_
     // Another layout would have the kit read and write its texels wrongly.
     if (!HasRedImageFormat(*channels))
         return kCudaErrorInvalidChannelDescriptor;
-    const PixelFormat format = GetRedImageFormat(channels->mBits[1] == 0, channels->mBits[0] == 16,
-                                                 channels->mKind == kCudaChannelFormatKindFloat);
+    const PixelFormat format =
+        GetRedImageFormat(channels->mBits[1] == 0, channels->mKind == kCudaChannelFormatKindFloat);
     const uint32_t poolFlags = flags & kCudaArraySurfaceLoadStore ? kAllocationFlag_Surface : 0;
     return Create(array, RedFamily::kArray,
                   [&](const Device& device) { return AllocateRedImage(device, width, height, format, poolFlags); });

@@ -60,7 +60,7 @@ cl_mem RedCLCreateImage2D(cl_context context, cl_mem_flags, const cl_image_forma
     return Create(context, error, [&](const Device& device) {
         const bool hasOneChannel = format->image_channel_order == CL_R;
         const bool isFloat = format->image_channel_data_type == CL_FLOAT;
-        return AllocateRedImage(device, width, height, GetRedImageFormat(hasOneChannel, !isFloat, isFloat), 0);
+        return AllocateRedImage(device, width, height, GetRedImageFormat(hasOneChannel, isFloat), 0);
     });
 }
 
