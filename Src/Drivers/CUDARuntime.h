@@ -19,6 +19,7 @@ inline constexpr int kCudaErrorInvalidValue = 1;
 inline constexpr int kCudaErrorMemoryAllocation = 2;
 inline constexpr int kCudaErrorInvalidDevicePointer = 17;
 inline constexpr int kCudaErrorInvalidChannelDescriptor = 20;
+inline constexpr int kCudaErrorInvalidDevice = 101;
 inline constexpr int kCudaChannelFormatKindUnsigned = 1;
 inline constexpr int kCudaChannelFormatKindFloat = 2;
 inline constexpr unsigned kCudaArraySurfaceLoadStore = 2;

@@ -1,4 +1,5 @@
 // The tables that the engines are handed, called as a kit might.
+#include "Drivers/CUDA.h"
 #include "Drivers/OpenCL.h"
 #include "Fixtures.h"
 #include "ImageProcessing/Red/RedAllocations.h"
@@ -16,8 +17,6 @@ protected:
     void CheckOpenCLBuffers(const RedOpenCLApi& api)
     {
         cl_int error = CL_SUCCESS;
-        EXPECT_FALSE(api.m_clCreateBuffer(nullptr, 0, 1024, nullptr, &error));
-        EXPECT_EQ(error, -4);
         cl_mem pinned = api.m_clCreateBuffer(Context(), CL_MEM_ALLOC_HOST_PTR, 512, nullptr, nullptr);
         cl_mem buffer = api.m_clCreateBuffer(Context(), 0, 1024, nullptr, &error);
         const cl_buffer_region region = {0, 256};
@@ -125,10 +124,6 @@ protected:
             EXPECT_EQ(untouched, &array);
         }
         EXPECT_EQ(Usage(), 0U);
-
-        Simulation::FailCall(1, Simulation::Failure::kOnce, "cudaGetDevice");
-        EXPECT_EQ(api.m_cudaMalloc(&buffer, 1024), 2);
-        EXPECT_FALSE(buffer);
     }
 };
 
@@ -142,6 +137,89 @@ TEST_F(RedHooks, DrawOnThePoolsAndFreeOnlyWhatTheyMade)
         CheckOpenCLImages(MakeRedOpenCLApi());
     }
     EXPECT_EQ(Usage(), 0U);
+}
+
+// A kit may try to overcome a shortage by freeing memory, so only a pool that gives nothing is answered as one.
+TEST_F(RedHooks, AnswerAShortageOnlyForOne)
+{
+    ZV_NEEDS_STEERING();
+    constexpr int64_t kBudget = 1 << 20;
+    constexpr size_t kTooLarge = 512; // The side of a square of four floats that exceeds the budget.
+
+    if (!IsCUDA()) {
+        const auto id = static_cast<cl_device_id>(mDevice->GetDeviceHandle());
+        cl_int error = CL_SUCCESS;
+        const auto unlisted =
+            Own(CL().clCreateContext(nullptr, 1, &id, nullptr, nullptr, &error), CL().clReleaseContext);
+        ASSERT_EQ(error, CL_SUCCESS);
+        Simulation::Set("OPENCL_MEMORY_BUDGET", kBudget);
+        const RedOpenCLApi api = MakeRedOpenCLApi();
+        const struct
+        {
+            const char* mWhat;
+            cl_context mContext;
+            size_t mSide;
+            cl_int mAnswer;
+        } cases[] = {
+            {"no context", nullptr, 8, CL_INVALID_CONTEXT},
+            {"a context that the library never made", unlisted.get(), 8, CL_INVALID_CONTEXT},
+            {"more than the device has", Context(), kTooLarge, CL_MEM_OBJECT_ALLOCATION_FAILURE},
+        };
+        const cl_image_format floats = {CL_RGBA, CL_FLOAT};
+        for (const auto& tried : cases) {
+            SCOPED_TRACE(tried.mWhat);
+            const size_t side = tried.mSide;
+            error = CL_SUCCESS;
+            EXPECT_FALSE(api.m_clCreateBuffer(tried.mContext, 0, side * side * 16, nullptr, &error));
+            EXPECT_EQ(error, tried.mAnswer);
+            error = CL_SUCCESS;
+            EXPECT_FALSE(api.m_clCreateImage2D(tried.mContext, 0, &floats, side, side, 0, nullptr, &error));
+            EXPECT_EQ(error, tried.mAnswer);
+        }
+        return;
+    }
+
+    // A second device that the library leaves out, since it cannot tell its name.
+    Simulation::Set("CUDA_DEVICES", 2);
+    Simulation::FailCall(2, Simulation::Failure::kOnce, "cuDeviceGetName");
+    Restart();
+    EXPECT_EQ(CountContaining(TakeAssertions(), "Unknown device name"), 1U);
+    ASSERT_EQ(GetDeviceCount(), 1U);
+    const RedCudaApi api = MakeRedCudaApi(*FindCUDARuntime());
+    const auto expect = [&](int answer, size_t side) {
+        const RedCudaChannelFormat floats = {{32, 32, 32, 32}, kCudaChannelFormatKindFloat};
+        void* memory = &memory;
+        EXPECT_EQ(api.m_cudaMalloc(&memory, side * side * 16), answer);
+        EXPECT_FALSE(memory);
+        memory = &memory;
+        EXPECT_EQ(api.m_cudaMallocArray(&memory, &floats, side, side, 0), answer);
+        EXPECT_FALSE(memory);
+    };
+
+    {
+        SCOPED_TRACE("the runtime cannot tell the current device");
+        constexpr int kSimulatedRuntimeFailure = 30;
+        void* kept = nullptr;
+        ASSERT_EQ(api.m_cudaMalloc(&kept, 1024), kCudaSuccess);
+        Simulation::FailCall(1, Simulation::Failure::kFromThenOn, "cudaGetDevice");
+        expect(kSimulatedRuntimeFailure, 8);
+        // A free fails as the runtime did, and keeps the record, so that the memory is freed once the device is known.
+        EXPECT_EQ(api.m_cudaFree(kept), kSimulatedRuntimeFailure);
+        Simulation::StopFailing();
+        EXPECT_EQ(api.m_cudaFree(kept), kCudaSuccess);
+    }
+    {
+        SCOPED_TRACE("the current context is of a device that the library left out");
+        CUcontext unlisted = nullptr;
+        ASSERT_EQ(CUDA().cuCtxCreate(&unlisted, 0, 1), CUDA_SUCCESS);
+        expect(kCudaErrorInvalidDevice, 8);
+        CUDA().cuCtxDestroy(unlisted);
+    }
+    {
+        SCOPED_TRACE("more than the device has");
+        Simulation::Set("CUDA_MEMORY_BUDGET", kBudget);
+        expect(kCudaErrorMemoryAllocation, kTooLarge);
+    }
 }
 
 TEST_F(RedHooks, WhatTheKitNeverFreesGoesWithTheDevice)

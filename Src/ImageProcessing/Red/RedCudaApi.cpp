@@ -6,35 +6,45 @@
 namespace ZV {
 namespace {
 
-DevicePtr FindCurrentDevice()
+/// The library's device of that ordinal; empty when it has none with a context.
+DevicePtr FindDevice(int ordinal)
 {
-    int ordinal = 0;
-    if (FindCUDARuntime()->cudaGetDevice(&ordinal) != kCudaSuccess)
-        return {};
     return FindRedDevice(kDeviceFramework_CUDA,
                          [&](const Device& device) { return ToCUDADevice(device.GetDeviceHandle()) == ordinal; });
 }
 
-/// Records what `allocate` takes from the current device. As the runtime, refuses a null out-argument.
+/// Records what `allocate` takes from the current device. As the runtime, refuses a null out-argument. Only a shortage
+/// is answered as one: a kit may try to overcome that by freeing memory, which cannot help where there is no device to
+/// allocate on.
 template <typename Allocate>
 int Create(void** memory, RedFamily family, Allocate allocate)
 {
     if (!memory)
         return kCudaErrorInvalidValue;
-    *memory = RunRedHook<void*>(nullptr, [&] {
-        const DevicePtr device = FindCurrentDevice();
-        return device ? RedAllocations::Store(*device, family, allocate(*device)) : nullptr;
+    *memory = nullptr;
+    return RunRedHook(kCudaErrorMemoryAllocation, [&] {
+        int ordinal = 0;
+        if (const int failure = FindCUDARuntime()->cudaGetDevice(&ordinal); failure != kCudaSuccess)
+            return failure;
+        const DevicePtr device = FindDevice(ordinal);
+        if (!device)
+            return kCudaErrorInvalidDevice;
+        *memory = RedAllocations::Store(*device, family, allocate(*device));
+        return *memory ? kCudaSuccess : kCudaErrorMemoryAllocation;
     });
-    return *memory ? kCudaSuccess : kCudaErrorMemoryAllocation;
 }
 
+/// A pointer is refused only when the current device has no record of it, not when the runtime cannot tell the device.
 template <RedFamily kFamily>
 int FreeRedCudaPointer(void* memory)
 {
     if (!memory)
         return kCudaSuccess;
     return RunRedHook(kCudaErrorMemoryAllocation, [&] {
-        const DevicePtr device = FindCurrentDevice();
+        int ordinal = 0;
+        if (const int failure = FindCUDARuntime()->cudaGetDevice(&ordinal); failure != kCudaSuccess)
+            return failure;
+        const DevicePtr device = FindDevice(ordinal);
         return device && RedAllocations::Erase(*device, kFamily, memory) ? kCudaSuccess
                                                                          : kCudaErrorInvalidDevicePointer;
     });

@@ -7,17 +7,22 @@ namespace {
 
 constexpr RedFamily kFamily = RedFamily::kDevice;
 
-/// Records what `allocate` takes from the device of the context.
+/// Records what `allocate` takes from the device of the context. Only a shortage is answered as one: a kit may try to
+/// overcome that by freeing memory, which cannot help a context of no device of the library.
 template <typename Allocate>
 cl_mem Create(cl_context context, cl_int* error, Allocate allocate)
 {
-    void* memory = RunRedHook<void*>(nullptr, [&] {
+    void* memory = nullptr;
+    const cl_int result = RunRedHook(CL_MEM_OBJECT_ALLOCATION_FAILURE, [&] {
         const DevicePtr device = FindRedDevice(
             kDeviceFramework_OpenCL, [&](const Device& candidate) { return candidate.GetContextHandle() == context; });
-        return device ? RedAllocations::Store(*device, kFamily, allocate(*device)) : nullptr;
+        if (!device)
+            return CL_INVALID_CONTEXT;
+        memory = RedAllocations::Store(*device, kFamily, allocate(*device));
+        return memory ? CL_SUCCESS : CL_MEM_OBJECT_ALLOCATION_FAILURE;
     });
     if (error)
-        *error = memory ? CL_SUCCESS : CL_MEM_OBJECT_ALLOCATION_FAILURE;
+        *error = result;
     return ToMemObject(memory);
 }
 
