@@ -34,7 +34,7 @@ std::optional<SwitchedContext> MakeCurrent(CUcontext context, uint32_t level)
 /// holds that device; any other may have been destroyed since, or be about to be.
 bool MayGiveBack(const SwitchedContext& switched)
 {
-    if (!switched.mIsDevices)
+    if (!switched.mIsMadeForADevice)
         return true;
     const std::vector<DevicePtr> devices = GetDevices();
     return std::any_of(devices.begin(), devices.end(), [&](const DevicePtr& device) {

@@ -32,7 +32,7 @@ struct SwitchedContext
 {
     uint32_t mLevel = 0;
     void* mContext = nullptr;
-    bool mIsDevices = false; ///< Made for a device, when the level was taken.
+    bool mIsMadeForADevice = false; ///< As it was when the level was taken.
 };
 
 /// A device's private state. The order of locks is: the reservation, the exclusive access, mAccessMutex, and last the
